@@ -1,0 +1,21 @@
+// The seam between the drawing layer and the window layer: a window that is
+// drawn with device contexts keeps a persistent surface image, and a change
+// drawn on it reaches the screen when the device context is released.
+#pragma once
+
+#include "platform/WinTypes.h"
+
+class QImage;
+class QRegion;
+
+namespace platform {
+
+// The window's persistent surface (QImage::Format_RGB32 or ARGB32, sized to
+// the window), or nullptr when hwnd is not a live window.
+QImage* WindowSurface(HWND hwnd);
+
+// Pushes the changed part of the surface to the screen before it returns,
+// also outside any paint message.
+void PresentWindowSurface(HWND hwnd, const QRegion& changed);
+
+}  // namespace platform

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Configures and builds one flavour of the project into build/<flavour>.
+#   scripts/build.sh [plain|sanitize|core-only]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+flavour=${1:-plain}
+args=(-G Ninja -DQUORVEL_WERROR=ON)
+case "$flavour" in
+  plain) args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+  sanitize) args+=(-DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON -DQUORVEL_BENCHMARKS=OFF) ;;
+  core-only) args+=(-DCMAKE_BUILD_TYPE=Debug -DQUORVEL_CORE_ONLY=ON) ;;
+  *) echo "usage: scripts/build.sh [plain|sanitize|core-only]" >&2; exit 2 ;;
+esac
+cmake -S . -B "build/$flavour" "${args[@]}" >/dev/null
+cmake --build "build/$flavour" -- -k 0

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test.
+#   scripts/test.sh                 plain build
+#   scripts/test.sh --sanitize      AddressSanitizer and UndefinedBehaviorSanitizer build
+#   scripts/test.sh --core-only     the game core alone, without Qt and ALSA
+set -euo pipefail
+cd "$(dirname "$0")/.."
+flavour=plain
+case "${1:-}" in
+  "") ;;
+  --sanitize) flavour=sanitize ;;
+  --core-only) flavour=core-only ;;
+  *) echo "usage: scripts/test.sh [--sanitize|--core-only]" >&2; exit 2 ;;
+esac
+scripts/setup.sh
+scripts/build.sh "$flavour"
+if [ "$flavour" = sanitize ]; then
+  export ASAN_OPTIONS="abort_on_error=0:halt_on_error=1:detect_leaks=1:suppressions=$PWD/tests/sanitize/lsan.supp"
+  export LSAN_OPTIONS="suppressions=$PWD/tests/sanitize/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+fi
+ctest --test-dir "build/$flavour" --output-on-failure -j "$(nproc)" --timeout 600
