@@ -31,6 +31,9 @@ typedef char* LPSTR;
 typedef const char* LPCSTR;
 typedef DWORD* LPDWORD;
 typedef BYTE* LPBYTE;
+typedef char TCHAR;
+typedef char* LPTSTR;
+typedef const char* LPCTSTR;
 
 #ifndef TRUE
 #define TRUE 1
@@ -147,6 +150,9 @@ struct BITMAPINFO {
     BITMAPINFOHEADER bmiHeader;
     RGBQUAD bmiColors[1];
 };
+typedef BITMAPINFO* LPBITMAPINFO;
+typedef BITMAPINFOHEADER* LPBITMAPINFOHEADER;
+typedef BITMAP* LPBITMAP;
 
 #define BI_RGB 0
 #define BI_RLE8 1
@@ -167,6 +173,7 @@ struct RGNDATA {
     RGNDATAHEADER rdh;
     char Buffer[1];
 };
+typedef RGNDATA* LPRGNDATA;
 #define RDH_RECTANGLES 1
 
 struct XFORM {

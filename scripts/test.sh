@@ -15,7 +15,7 @@ esac
 scripts/setup.sh
 scripts/build.sh "$flavour"
 if [ "$flavour" = sanitize ]; then
-  export ASAN_OPTIONS="abort_on_error=0:halt_on_error=1:detect_leaks=1:suppressions=$PWD/tests/sanitize/lsan.supp"
+  export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
   export LSAN_OPTIONS="suppressions=$PWD/tests/sanitize/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 fi

@@ -1,0 +1,166 @@
+// The board's mouse and keyboard, the round controller's host and the quit.
+#include "app/QuorvelDlg.h"
+
+#include "res/resource.h"
+#include "ui/ScoresDlg.h"
+
+namespace {
+const char* const kSection = "CQuorvelDlg";
+}
+
+int CQuorvelDlg::HitTest(CPoint point)
+{
+    for (int i = 0; i < 4; ++i)
+        if (m_pads[i].Contains(point)) return i;
+    for (int j = 0; j < 4; ++j)
+        if (m_buttons[j].Contains(point)) return HIT_BUTTON + j;
+    return HIT_NOTHING;
+}
+
+BOOL CQuorvelDlg::PreTranslateMessage(MSG* pMsg)
+{
+    m_tooltip.RelayEvent(pMsg);
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE) {
+        AskQuit();
+        return TRUE;
+    }
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN) return TRUE;
+    return CDialog::PreTranslateMessage(pMsg);
+}
+
+void CQuorvelDlg::OnCancel()
+{
+    AskQuit();
+}
+
+void CQuorvelDlg::AskQuit()
+{
+    if (MessageBox("Do you want to quit Quorvel 1.0.0.1", "Question", MB_ICONQUESTION | MB_YESNO) != IDYES) return;
+    CWinApp* app = AfxGetApp();
+    app->WriteProfileInt(kSection, "TopMost", m_bTopMost ? 1 : 0);
+    app->WriteProfileInt(kSection, "Level", static_cast<int>(m_slider.SendMessage(TBM_GETPOS)));
+    m_rgnDrag.DeleteObject();
+    m_round.Discard();
+    DestroyCursor(m_hHandCursor);
+    DestroyWindow();
+}
+
+LRESULT CQuorvelDlg::OnNcHitTest(CPoint point)
+{
+    CPoint client = point;
+    ScreenToClient(&client);
+    if (m_rgnDrag.GetSafeHandle() && m_rgnDrag.PtInRegion(client)) return HTCAPTION;
+    return CDialog::OnNcHitTest(point);
+}
+
+BOOL CQuorvelDlg::OnSetCursor(CWnd*, UINT, UINT)
+{
+    ::SetCursor(m_hArrowCursor);
+    return TRUE;
+}
+
+void CQuorvelDlg::OnMouseMove(UINT nFlags, CPoint point)
+{
+    const int hit = HitTest(point);
+    ::SetCursor(hit == HIT_NOTHING ? m_hArrowCursor : m_hHandCursor);
+    if (!m_bMouseDown || nFlags == 0) return;
+    for (int j = 0; j < 4; ++j) {
+        if (hit == HIT_BUTTON + j) m_buttons[j].Press();
+        else m_buttons[j].Release();
+    }
+}
+
+void CQuorvelDlg::OnLButtonDown(UINT, CPoint point)
+{
+    m_bMouseDown = true;
+    SetCapture();
+    for (int i = 0; i < 4; ++i) {
+        if (m_pads[i].Contains(point)) {
+            m_round.PadPressed(i);
+            return;
+        }
+    }
+    for (int j = 0; j < 4; ++j) {
+        if (m_buttons[j].Contains(point)) {
+            m_buttons[j].Press();
+            return;
+        }
+    }
+    PostMessage(WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(point.x, point.y));
+}
+
+void CQuorvelDlg::OnLButtonUp(UINT, CPoint point)
+{
+    if (!m_bMouseDown) return;
+    m_bMouseDown = false;
+    ReleaseCapture();
+    for (int j = 0; j < 4; ++j) {
+        if (m_buttons[j].Contains(point)) {
+            m_buttons[j].Release();
+            RunButtonAction(j);
+            return;
+        }
+    }
+}
+
+void CQuorvelDlg::RunButtonAction(int button)
+{
+    switch (button) {
+    case BUTTON_REPEAT: m_round.Replay(); break;
+    case BUTTON_START: m_round.NewGame(); break;
+    case BUTTON_SCORE: ViewScores(); break;
+    case BUTTON_EXIT: AskQuit(); break;
+    default: break;
+    }
+}
+
+void CQuorvelDlg::OnTimer(UINT_PTR nIDEvent)
+{
+    m_round.TimerExpired(static_cast<int>(nIDEvent));
+}
+
+void CQuorvelDlg::ViewScores()
+{
+    CScoresDlg dlg;
+    dlg.ShowScores(m_szStartDir, static_cast<int>(m_slider.SendMessage(TBM_GETPOS)));
+    m_slider.InvalidateRect(nullptr, TRUE);
+}
+
+void CQuorvelDlg::FlashPad(int pad)
+{
+    m_pads[pad].Flash();
+}
+
+void CQuorvelDlg::ShowFailure(int pad)
+{
+    m_pads[pad].Light();
+    m_soundFail.Play();
+    m_pads[pad].Restore();
+}
+
+void CQuorvelDlg::FlashPadFanfare(int pad)
+{
+    m_pads[pad].FlashWith(m_soundFanfare.GetData(), m_soundFanfare.GetId());
+}
+
+void CQuorvelDlg::StartTimer(int id, int milliseconds)
+{
+    SetTimer(static_cast<UINT_PTR>(id), static_cast<UINT>(milliseconds), nullptr);
+}
+
+void CQuorvelDlg::StopTimer(int id)
+{
+    KillTimer(static_cast<UINT_PTR>(id));
+}
+
+int CQuorvelDlg::GetLevel()
+{
+    return static_cast<int>(m_slider.SendMessage(TBM_GETPOS));
+}
+
+void CQuorvelDlg::ReportWin(int seconds, int level)
+{
+    CScoresDlg dlg;
+    dlg.EnterScore(m_szStartDir, seconds, level);
+    m_slider.InvalidateRect(nullptr, TRUE);
+}

@@ -1,0 +1,25 @@
+// Windows multimedia sound calls of the game, played through ALSA's default
+// output. Only the synchronous in-memory form of sndPlaySoundA is provided.
+#pragma once
+
+#include "platform/WinTypes.h"
+
+#define SND_SYNC 0x0000
+#define SND_ASYNC 0x0001
+#define SND_NODEFAULT 0x0002
+#define SND_MEMORY 0x0004
+
+// Plays the RIFF WAVE image at pszSound (with SND_MEMORY) and returns when it
+// has ended. PCM only: format tag 1, 8 or 16 bits, mono or stereo, any rate.
+// FALSE at once for an image that cannot be played, for a file name (no
+// SND_MEMORY), for SND_ASYNC, and when there is no output.
+BOOL sndPlaySoundA(LPCSTR pszSound, UINT fuSound);
+
+// 1 when ALSA's default output can be opened, else 0.
+UINT auxGetNumDevs();
+
+// A sine tone of dwFreq Hz (37 to 32767) for dwDuration ms, returning when it
+// has ended; without any output it waits that long instead. A pitch above
+// half the output's 44100 Hz cannot be sampled and is silence of that length.
+// FALSE for a frequency out of range.
+BOOL Beep(DWORD dwFreq, DWORD dwDuration);

@@ -1,0 +1,8 @@
+// The executable's entry point, in a library of its own so that test
+// programs keep their own main().
+#include "platform/AfxApp.h"
+
+int main(int argc, char** argv)
+{
+    return AfxWinMain(argc, argv);
+}

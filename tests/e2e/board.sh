@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# The real executable on a virtual X server: the sun-shaped window, a pad lit
+# by a click, a drag by a ray, Esc answered No and then Yes, the settings
+# written and the process ended.
+#   board.sh PATH-TO-QUORVEL
+set -euo pipefail
+exe=$(readlink -f "$1")
+work=$(mktemp -d)
+xpid=
+gpid=
+cleanup() {
+  [ -n "$gpid" ] && kill "$gpid" 2>/dev/null || true
+  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/cwd"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset ALSA_CONFIG_PATH QT_QPA_PLATFORM WAYLAND_DISPLAY
+# No sound device here: every sound becomes its beep, which waits its length.
+
+Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
+xpid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n1 "$work/display")"
+xsetroot -solid '#00ff00'
+
+pixel() {  # pixel X Y -> "R G B" of the root window
+  import -window root -crop "1x1+$1+$2" -depth 8 rgb:- 2>/dev/null | od -An -tu1 | tr -s ' ' | sed 's/^ //'
+}
+is_green() { [ "$1" = "0 255 0" ]; }
+
+cd "$work/cwd"
+"$exe" >"$work/out.log" 2>&1 &
+gpid=$!
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quorvel 1.0.0.2$' | head -n1) || fail "no board window"
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+[ "$WIDTH" = 495 ] && [ "$HEIGHT" = 488 ] || fail "board is ${WIDTH}x${HEIGHT}"
+[ "$X" = 264 ] && [ "$Y" = 140 ] || fail "board is not centred: $X,$Y"
+sleep 0.5
+
+# The shape: the corners show the desktop behind, the sun does not.
+for p in "3 3" "490 3" "3 484" "490 484"; do
+  set -- $p
+  is_green "$(pixel $((X + $1)) $((Y + $2)))" || fail "corner $p is not cut away"
+done
+for p in "250 250" "250 60" "137 137" "360 360"; do
+  set -- $p
+  is_green "$(pixel $((X + $1)) $((Y + $2)))" && fail "sun point $p is cut away"
+done
+
+# A click on pad 0 lights it for as long as its tone (the beep) lasts.
+px=$((X + 137)) py=$((Y + 137))
+idle=$(pixel $px $py)
+xdotool mousemove $px $py click 1
+lit=
+for _ in $(seq 30); do
+  now=$(pixel $px $py)
+  if [ "$now" != "$idle" ]; then lit=$now; break; fi
+done
+[ -n "$lit" ] || fail "pad 0 did not light (idle $idle)"
+sleep 0.8
+[ "$(pixel $px $py)" = "$idle" ] || fail "pad 0 stayed lit"
+
+# Dragging the sun by its top ray moves the window.
+xdotool mousemove $((X + 250)) $((Y + 60)) mousedown 1
+sleep 0.2
+xdotool mousemove $((X + 280)) $((Y + 80))
+sleep 0.2
+xdotool mousemove $((X + 310)) $((Y + 100))
+sleep 0.2
+xdotool mouseup 1
+sleep 0.3
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+[ "$X" = 324 ] && [ "$Y" = 180 ] || fail "drag moved the board to $X,$Y"
+
+ask_quit() {
+  xdotool mousemove $((X + 250)) $((Y + 60))
+  xdotool windowfocus --sync "$wid" 2>/dev/null || true
+  xdotool key Escape
+  box=$(timeout 10 xdotool search --sync --onlyvisible --name '^Question$' | head -n1) || fail "no quit question"
+  xdotool windowfocus --sync "$box" 2>/dev/null || true
+  echo "$box"
+}
+
+box=$(ask_quit)
+xdotool key --window "$box" Escape
+sleep 0.5
+kill -0 "$gpid" 2>/dev/null || fail "No ended the game"
+[ ! -e "$XDG_CONFIG_HOME/Merovix/Quorvel.ini" ] || fail "No wrote the settings"
+
+box=$(ask_quit)
+xdotool key --window "$box" Return
+for _ in $(seq 100); do kill -0 "$gpid" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$gpid" 2>/dev/null && fail "Yes did not end the game"
+wait "$gpid" || fail "the game exited with $?"
+gpid=
+ini="$XDG_CONFIG_HOME/Merovix/Quorvel.ini"
+[ -f "$ini" ] || fail "no settings file"
+grep -q '^TopMost=1$' "$ini" || fail "TopMost not written: $(cat "$ini")"
+grep -q '^Level=0$' "$ini" || fail "Level not written: $(cat "$ini")"
+grep -q '^\[CQuorvelDlg\]$' "$ini" || fail "section missing: $(cat "$ini")"
+echo "1 passed, 0 failed"

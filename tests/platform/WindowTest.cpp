@@ -1,0 +1,431 @@
+// The window manager on the offscreen platform: Qt input becomes messages,
+// the queue filter, timers in nested loops, painting, capture, focus,
+// shapes and destruction.
+#include <QApplication>
+#include <QTest>
+#include <QWindow>
+#include <QtTest/qtestmouse.h>
+#include <QtTest/qtestkeyboard.h>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/Windows.h"
+#include "platform/internal/GdiObjects.h"
+#include "platform/internal/WindowObject.h"
+
+namespace {
+
+struct Seen {
+    HWND hwnd;
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+std::vector<Seen> g_seen;
+LRESULT g_hitTest = HTCLIENT;
+bool (*g_filterHook)(MSG*) = nullptr;
+std::vector<Seen> g_filtered;
+
+LRESULT RecorderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    g_seen.push_back({hwnd, msg, wParam, lParam});
+    if (msg == WM_NCHITTEST && g_hitTest != HTCLIENT) return g_hitTest;
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+bool RecordingFilter(MSG* msg)
+{
+    g_filtered.push_back({msg->hwnd, msg->message, msg->wParam, msg->lParam});
+    return g_filterHook ? g_filterHook(msg) : false;
+}
+
+void RegisterRecorder(const char* name, UINT style)
+{
+    WNDCLASSA wc{};
+    wc.style = style;
+    wc.lpfnWndProc = &RecorderProc;
+    wc.lpszClassName = name;
+    RegisterClassA(&wc);
+}
+
+std::vector<UINT> MessagesOf(HWND hwnd, std::initializer_list<UINT> interesting)
+{
+    std::vector<UINT> out;
+    for (const Seen& s : g_seen)
+        if (s.hwnd == hwnd && std::find(interesting.begin(), interesting.end(), s.msg) != interesting.end())
+            out.push_back(s.msg);
+    return out;
+}
+
+const Seen* Last(HWND hwnd, UINT msg)
+{
+    for (auto it = g_seen.rbegin(); it != g_seen.rend(); ++it)
+        if (it->hwnd == hwnd && it->msg == msg) return &*it;
+    return nullptr;
+}
+
+int Count(HWND hwnd, UINT msg)
+{
+    return static_cast<int>(std::count_if(g_seen.begin(), g_seen.end(),
+                                          [&](const Seen& s) { return s.hwnd == hwnd && s.msg == msg; }));
+}
+
+void Pump(int ms = 0)
+{
+    QTest::qWait(ms);
+    QCoreApplication::processEvents();
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterRecorder("RecorderDbl", CS_DBLCLKS);
+        RegisterRecorder("RecorderPlain", 0);
+        g_seen.clear();
+        g_filtered.clear();
+        g_hitTest = HTCLIENT;
+        g_filterHook = nullptr;
+        SetPreTranslateFilter(&RecordingFilter);
+    }
+    void TearDown() override
+    {
+        for (HWND w : created)
+            if (IsWindow(w)) DestroyWindow(w);
+        SetPreTranslateFilter(nullptr);
+        Pump();
+    }
+    HWND Top(const char* cls = "RecorderDbl", int w = 200, int h = 150)
+    {
+        HWND hwnd = CreateWindowExA(0, cls, "top", WS_POPUP, 10, 10, w, h, nullptr, nullptr, nullptr, nullptr);
+        created.push_back(hwnd);
+        return hwnd;
+    }
+    HWND Child(HWND parent, int id, int x, int y, int w, int h)
+    {
+        return CreateWindowExA(0, "RecorderPlain", "child", WS_CHILD | WS_VISIBLE, x, y, w, h, parent,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+    }
+    std::vector<HWND> created;
+};
+
+TEST_F(WindowTest, CreationSendsCreateMessagesAndKeepsChildrenInOrder)
+{
+    HWND top = Top();
+    ASSERT_NE(top, nullptr);
+    HWND a = Child(top, 11, 0, 0, 10, 10);
+    HWND b = Child(top, 12, 20, 0, 10, 10);
+    EXPECT_EQ(MessagesOf(top, {WM_NCCREATE, WM_CREATE}), (std::vector<UINT>{WM_NCCREATE, WM_CREATE}));
+    EXPECT_EQ(GetDlgItem(top, 12), b);
+    EXPECT_EQ(GetDlgCtrlID(a), 11);
+    EXPECT_EQ(GetWindow(top, GW_CHILD), a);
+    EXPECT_EQ(GetWindow(a, GW_HWNDNEXT), b);
+    EXPECT_EQ(GetParent(b), top);
+    EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(CreateWindowExA(0, "RecorderPlain", "", WS_CHILD, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+}
+
+TEST_F(WindowTest, MousePressReachesTheWindowAsClientMessagesThroughTheFilter)
+{
+    HWND top = Top();
+    ShowWindow(top, SW_SHOW);
+    Pump();
+    g_seen.clear();
+    QWidget* widget = platform::WidgetOf(top);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::ShiftModifier, QPoint(30, 40));
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::ShiftModifier, QPoint(31, 41));
+
+    EXPECT_EQ(MessagesOf(top, {WM_NCHITTEST, WM_SETCURSOR, WM_LBUTTONDOWN, WM_LBUTTONUP}),
+              (std::vector<UINT>{WM_NCHITTEST, WM_SETCURSOR, WM_LBUTTONDOWN, WM_NCHITTEST, WM_LBUTTONUP}));
+    const Seen* down = Last(top, WM_LBUTTONDOWN);
+    ASSERT_NE(down, nullptr);
+    EXPECT_EQ(down->wParam, static_cast<WPARAM>(MK_LBUTTON | MK_SHIFT));
+    EXPECT_EQ(GET_X_LPARAM(down->lParam), 30);
+    EXPECT_EQ(GET_Y_LPARAM(down->lParam), 40);
+    const Seen* setCursor = Last(top, WM_SETCURSOR);
+    EXPECT_EQ(LOWORD(setCursor->lParam), HTCLIENT);
+    EXPECT_EQ(HIWORD(setCursor->lParam), WM_LBUTTONDOWN);
+    const Seen* up = Last(top, WM_LBUTTONUP);
+    EXPECT_EQ(GET_X_LPARAM(up->lParam), 31);
+    // The queue filter saw the input, not the sent hit-test.
+    ASSERT_FALSE(g_filtered.empty());
+    EXPECT_EQ(g_filtered.front().msg, static_cast<UINT>(WM_LBUTTONDOWN));
+}
+
+TEST_F(WindowTest, SecondClickIsADoubleClickOnlyForClassesThatAskForIt)
+{
+    struct Case {
+        const char* cls;
+        UINT second;
+    } cases[] = {{"RecorderDbl", WM_LBUTTONDBLCLK}, {"RecorderPlain", WM_LBUTTONDOWN}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cls);
+        HWND top = Top(c.cls);
+        ShowWindow(top, SW_SHOW);
+        Pump();
+        g_seen.clear();
+        // Qt reports the second press of a double click as its own event.
+        QWidget* widget = platform::WidgetOf(top);
+        QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseDClick(widget, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseRelease(widget, Qt::LeftButton, {}, QPoint(5, 5));
+        const auto seen = MessagesOf(top, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK});
+        ASSERT_GE(seen.size(), 3u);
+        EXPECT_EQ(seen[0], static_cast<UINT>(WM_LBUTTONDOWN));
+        EXPECT_EQ(seen[2], c.second);
+    }
+}
+
+TEST_F(WindowTest, CaptionHitTurnsThePressIntoANonClientMessage)
+{
+    HWND top = Top();
+    ShowWindow(top, SW_SHOW);
+    Pump();
+    g_seen.clear();
+    g_hitTest = HTCAPTION;
+    // The press starts the window's move, which runs until the release.
+    QWidget* widget = platform::WidgetOf(top);
+    QTimer::singleShot(30, [widget]() { QTest::mouseRelease(widget, Qt::LeftButton, {}, QPoint(12, 13)); });
+    QTest::mousePress(widget, Qt::LeftButton, {}, QPoint(12, 13));
+    EXPECT_FALSE(QGuiApplication::mouseButtons() & Qt::LeftButton);
+    EXPECT_EQ(Count(top, WM_LBUTTONDOWN), 0);
+    const Seen* nc = Last(top, WM_NCLBUTTONDOWN);
+    ASSERT_NE(nc, nullptr);
+    EXPECT_EQ(nc->wParam, static_cast<WPARAM>(HTCAPTION));
+    POINT client{GET_X_LPARAM(nc->lParam), GET_Y_LPARAM(nc->lParam)};
+    ScreenToClient(top, &client);
+    EXPECT_EQ(client.x, 12);
+    EXPECT_EQ(client.y, 13);
+}
+
+TEST_F(WindowTest, FilterHandledMessagesNeverReachTheWindowButSentOnesSkipTheFilter)
+{
+    HWND top = Top();
+    g_filterHook = [](MSG* msg) { return msg->message == WM_USER + 1; };
+    PostMessageA(top, WM_USER + 1, 1, 2);
+    PostMessageA(top, WM_USER + 2, 3, 4);
+    SendMessageA(top, WM_USER + 3, 0, 0);
+    Pump();
+    EXPECT_EQ(Count(top, WM_USER + 1), 0);
+    EXPECT_EQ(Count(top, WM_USER + 2), 1);
+    EXPECT_EQ(Count(top, WM_USER + 3), 1);
+    const bool sentFiltered = std::any_of(g_filtered.begin(), g_filtered.end(), [](const Seen& s) { return s.msg == WM_USER + 3; });
+    EXPECT_FALSE(sentFiltered);
+}
+
+TEST_F(WindowTest, TimersRepeatUntilKilledAndARestartReplacesTheDueTime)
+{
+    HWND top = Top();
+    SetTimer(top, 7, 20, nullptr);
+    Pump(130);
+    KillTimer(top, 7);
+    const int fired = Count(top, WM_TIMER);
+    EXPECT_GE(fired, 2);
+    Pump(60);
+    EXPECT_EQ(Count(top, WM_TIMER), fired);
+    EXPECT_FALSE(KillTimer(top, 7));
+
+    g_seen.clear();
+    SetTimer(top, 8, 80, nullptr);
+    Pump(50);
+    SetTimer(top, 8, 80, nullptr);  // pushed back before it was due
+    Pump(50);
+    EXPECT_EQ(Count(top, WM_TIMER), 0);
+    Pump(60);
+    EXPECT_GE(Count(top, WM_TIMER), 1);
+    const Seen* timer = Last(top, WM_TIMER);
+    EXPECT_EQ(timer->wParam, 8u);
+    KillTimer(top, 8);
+}
+
+TEST_F(WindowTest, TimersKeepFiringInsideANestedModalLoop)
+{
+    HWND owner = Top();
+    HWND modal = Top();
+    SetTimer(owner, 1, 10, nullptr);
+    g_filterHook = [](MSG* msg) {
+        if (msg->message == WM_TIMER && Count(msg->hwnd, WM_TIMER) >= 3) {
+            for (HWND w : platform::AllWindows())
+                if (w != msg->hwnd) QuitModalLoop(w, 42);
+        }
+        return false;
+    };
+    const int result = RunModalLoop(modal);
+    EXPECT_EQ(result, 42);
+    EXPECT_GE(Count(owner, WM_TIMER), 3);
+    KillTimer(owner, 1);
+}
+
+TEST_F(WindowTest, InvalidationPaintsLaterAndUpdateWindowPaintsAtOnce)
+{
+    HWND top = Top();
+    ShowWindow(top, SW_SHOW);
+    Pump();
+    g_seen.clear();
+    RECT r{5, 6, 25, 36};
+    InvalidateRect(top, &r, FALSE);
+    EXPECT_EQ(Count(top, WM_PAINT), 0);
+    RECT update;
+    EXPECT_TRUE(GetUpdateRect(top, &update, FALSE));
+    EXPECT_EQ(update.left, 5);
+    EXPECT_EQ(update.bottom, 36);
+    Pump();
+    EXPECT_EQ(Count(top, WM_PAINT), 1);
+    EXPECT_EQ(Count(top, WM_ERASEBKGND), 0);
+    EXPECT_FALSE(GetUpdateRect(top, &update, FALSE));
+
+    InvalidateRect(top, nullptr, TRUE);
+    UpdateWindow(top);
+    EXPECT_EQ(Count(top, WM_PAINT), 2);
+    EXPECT_EQ(Count(top, WM_ERASEBKGND), 1);
+    Pump();
+    EXPECT_EQ(Count(top, WM_PAINT), 2);  // nothing left to paint
+}
+
+TEST_F(WindowTest, AHiddenWindowIsNotPaintedUntilShown)
+{
+    HWND top = Top();
+    InvalidateRect(top, nullptr, TRUE);
+    Pump();
+    EXPECT_EQ(Count(top, WM_PAINT), 0);
+    ShowWindow(top, SW_SHOW);
+    Pump();
+    EXPECT_EQ(Count(top, WM_PAINT), 1);
+}
+
+TEST_F(WindowTest, CaptureSendsEveryMouseMessageToTheCapturingWindow)
+{
+    HWND top = Top("RecorderDbl", 300, 200);
+    HWND child = Child(top, 5, 100, 100, 50, 50);
+    ShowWindow(top, SW_SHOW);
+    Pump();
+    SetCapture(top);
+    EXPECT_EQ(GetCapture(), top);
+    g_seen.clear();
+    QTest::mouseMove(platform::WidgetOf(child), QPoint(10, 10));
+    Pump();
+    const Seen* move = Last(top, WM_MOUSEMOVE);
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(GET_X_LPARAM(move->lParam), 110);
+    EXPECT_EQ(GET_Y_LPARAM(move->lParam), 110);
+    EXPECT_EQ(Count(child, WM_MOUSEMOVE), 0);
+    ReleaseCapture();
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(Count(top, WM_CAPTURECHANGED), 1);
+}
+
+TEST_F(WindowTest, KeysGoToTheFocusedWindowThroughTheFilter)
+{
+    HWND top = Top();
+    HWND child = Child(top, 5, 0, 0, 50, 50);
+    ShowWindow(top, SW_SHOW);
+    Pump();
+    SetFocus(child);
+    EXPECT_EQ(GetFocus(), child);
+    EXPECT_EQ(Count(child, WM_SETFOCUS), 1);
+    g_seen.clear();
+    g_filtered.clear();
+    QTest::keyClick(platform::WidgetOf(child), Qt::Key_Escape);
+    const Seen* key = Last(child, WM_KEYDOWN);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->wParam, static_cast<WPARAM>(VK_ESCAPE));
+    ASSERT_FALSE(g_filtered.empty());
+    EXPECT_EQ(g_filtered.front().hwnd, child);
+
+    g_filterHook = [](MSG* msg) { return msg->message == WM_KEYDOWN; };
+    g_seen.clear();
+    QTest::keyClick(platform::WidgetOf(child), Qt::Key_Return);
+    EXPECT_EQ(Count(child, WM_KEYDOWN), 0);
+}
+
+TEST_F(WindowTest, DisabledTopLevelRefusesInputButKeepsItsChildrenEnabled)
+{
+    HWND top = Top();
+    HWND child = Child(top, 5, 0, 0, 50, 50);
+    ShowWindow(top, SW_SHOW);
+    Pump();
+    EnableWindow(top, FALSE);
+    EXPECT_FALSE(IsWindowEnabled(top));
+    EXPECT_TRUE(platform::WidgetOf(child)->isEnabled());
+    g_seen.clear();
+    QTest::mouseClick(platform::WidgetOf(top), Qt::LeftButton, {}, QPoint(100, 100));
+    EXPECT_EQ(Count(top, WM_LBUTTONDOWN), 0);
+    EnableWindow(top, TRUE);
+    QTest::mouseClick(platform::WidgetOf(top), Qt::LeftButton, {}, QPoint(100, 100));
+    EXPECT_EQ(Count(top, WM_LBUTTONDOWN), 1);
+}
+
+TEST_F(WindowTest, WindowRegionBecomesTheWidgetMaskAndBelongsToTheWindow)
+{
+    HWND top = Top();
+    HRGN rgn = CreateRectRgn(10, 10, 50, 60);
+    EXPECT_NE(SetWindowRgn(top, rgn, FALSE), 0);
+    EXPECT_EQ(platform::WidgetOf(top)->mask(), QRegion(10, 10, 40, 50));
+    HRGN copy = CreateRectRgn(0, 0, 1, 1);
+    EXPECT_EQ(GetWindowRgn(top, copy), SIMPLEREGION);
+    EXPECT_TRUE(PtInRegion(copy, 20, 20));
+    EXPECT_FALSE(PtInRegion(copy, 5, 5));
+    DeleteObject(copy);
+    DestroyWindow(top);
+    // The system deleted the region with the window.
+    EXPECT_FALSE(DeleteObject(rgn));
+}
+
+TEST_F(WindowTest, DestroyingAWindowTakesItsOwnedAndChildWindowsFirst)
+{
+    HWND top = Top();
+    HWND child = Child(top, 5, 0, 0, 10, 10);
+    HWND owned = CreateWindowExA(0, "RecorderPlain", "owned", WS_POPUP, 0, 0, 10, 10, top, nullptr, nullptr, nullptr);
+    EXPECT_EQ(GetWindow(owned, GW_OWNER), top);
+    g_seen.clear();
+    EXPECT_TRUE(DestroyWindow(top));
+    EXPECT_FALSE(IsWindow(top));
+    EXPECT_FALSE(IsWindow(child));
+    EXPECT_FALSE(IsWindow(owned));
+    std::vector<HWND> destroyed;
+    for (const Seen& s : g_seen)
+        if (s.msg == WM_NCDESTROY) destroyed.push_back(s.hwnd);
+    EXPECT_EQ(destroyed, (std::vector<HWND>{owned, child, top}));
+    EXPECT_FALSE(DestroyWindow(top));
+    EXPECT_EQ(SendMessageA(top, WM_USER, 0, 0), 0);
+}
+
+TEST_F(WindowTest, TopMostIsAWindowFlag)
+{
+    HWND top = Top();
+    ShowWindow(top, SW_SHOW);
+    Pump();
+    SetWindowPos(top, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_TRUE(GetWindowLongA(top, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    QWidget* widget = platform::WidgetOf(top);
+    ASSERT_NE(widget->windowHandle(), nullptr);
+    EXPECT_TRUE(widget->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+    SetWindowPos(top, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_FALSE(widget->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(GetWindowLongA(top, GWL_EXSTYLE) & WS_EX_TOPMOST);
+}
+
+TEST(DialogUnits, ConvertWithTheFixedBaseUnits)
+{
+    struct Case {
+        int units;
+        int x;
+        int y;
+    } cases[] = {{330, 495, 0}, {300, 450, 488}, {0, 0, 0}, {1, 2, 2}, {63, 95, 102}, {15, 23, 24}, {-3, -5, -5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.units);
+        EXPECT_EQ(platform::DialogUnitsToPixelsX(c.units), c.x);
+        if (c.units != 330) {
+            EXPECT_EQ(platform::DialogUnitsToPixelsY(c.units), c.y);
+        }
+    }
+}
+
+}  // namespace
