@@ -148,10 +148,10 @@ bool CQuorvelDlg::BuildDragRegion()
     CRgn whole;
     CRgn covered;
     if (!whole.CreateRectRgn(0, 0, 500, 500) || !covered.CreateRectRgn(1, 1, 5, 5)) return false;
-    if (covered.CombineRgn(CRgn::FromHandle(m_pads[1].GetRegion()), CRgn::FromHandle(m_pads[0].GetRegion()), RGN_OR) == ERROR)
+    if (covered.CombineRgn(CRgn::FromHandle(m_pads[1].m_hRgn), CRgn::FromHandle(m_pads[0].m_hRgn), RGN_OR) == ERROR)
         return false;
-    HRGN parts[] = {m_pads[2].GetRegion(), m_pads[3].GetRegion(), m_buttons[0].GetRegion(), m_buttons[1].GetRegion(),
-                    m_buttons[2].GetRegion(), m_buttons[3].GetRegion()};
+    HRGN parts[] = {m_pads[2].m_hRgn, m_pads[3].m_hRgn, m_buttons[0].m_hRgn, m_buttons[1].m_hRgn,
+                    m_buttons[2].m_hRgn, m_buttons[3].m_hRgn};
     for (HRGN part : parts) {
         if (covered.CombineRgn(&covered, CRgn::FromHandle(part), RGN_OR) == ERROR) return false;
     }

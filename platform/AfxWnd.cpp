@@ -51,12 +51,23 @@ bool FrameworkPreTranslate(MSG* msg)
     return AfxWalkPreTranslateTree(main ? main->m_hWnd : nullptr, msg) != FALSE;
 }
 
+// Temporary wrappers live until the message that made them is handled.
+void FrameworkIdle()
+{
+    auto& temps = TemporaryMap();
+    for (auto& entry : temps) entry.second->m_hWnd = nullptr;
+    temps.clear();
+    CDC::DeleteTempMap();
+    CGdiObject::DeleteTempMap();
+}
+
 void InstallFilter()
 {
     static bool installed = false;
     if (!installed) {
         installed = true;
         SetPreTranslateFilter(&FrameworkPreTranslate);
+        platform::SetIdleHook(&FrameworkIdle);
     }
 }
 
@@ -660,4 +671,17 @@ int CWnd::GetDlgItemText(int id, CString& text) const
     }
     item->GetWindowText(text);
     return text.GetLength();
+}
+
+// ---------------------------------------------------------------- paint scope
+
+CPaintDC::CPaintDC(CWnd* wnd) : m_ps{}, m_hWnd(wnd ? wnd->m_hWnd : nullptr)
+{
+    Attach(BeginPaint(m_hWnd, &m_ps));
+}
+
+CPaintDC::~CPaintDC()
+{
+    Detach();
+    EndPaint(m_hWnd, &m_ps);
 }

@@ -46,8 +46,8 @@ private:
     }                                                                    \
     const AFX_MSGMAP* theClass::GetThisMessageMap()                      \
     {                                                                    \
-        typedef theClass ThisClass;                                      \
-        typedef baseClass TheBaseClass;                                  \
+        using ThisClass [[maybe_unused]] = theClass;                     \
+        using TheBaseClass = baseClass;                                  \
         static const AFX_MSGMAP_ENTRY _messageEntries[] = {
 
 #define END_MESSAGE_MAP()                                                          \
@@ -308,3 +308,16 @@ private:
 // The framework's message filter: every queued message runs through the
 // PreTranslateMessage chain from its window up to the main window.
 BOOL AfxWalkPreTranslateTree(HWND stop, MSG* msg);
+
+// The paint scope of a window: BeginPaint at construction, EndPaint at the
+// end, which validates the update region and shows what was drawn.
+class CPaintDC : public CDC {
+public:
+    explicit CPaintDC(CWnd* wnd);
+    ~CPaintDC() override;
+
+    PAINTSTRUCT m_ps;
+
+protected:
+    HWND m_hWnd;
+};

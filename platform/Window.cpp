@@ -79,6 +79,7 @@ HCURSOR g_cursor = nullptr;
 HWND g_cursorWindow = nullptr;
 MSG g_currentMessage{};
 CreationHook g_creationHook = nullptr;
+IdleHook g_idleHook = nullptr;
 std::vector<MSG> g_sentStack;
 bool g_quitPosted = false;
 int g_quitCode = 0;
@@ -169,6 +170,7 @@ public:
 };
 
 void SendPaint(HWND hwnd);
+void RunIdleHook();
 
 class Courier : public QObject {
 public:
@@ -184,6 +186,7 @@ public:
             if (IsLiveWindow(hwnd)) {
                 hwnd->paintScheduled = false;
                 SendPaint(hwnd);
+                RunIdleHook();
             }
             return true;
         }
@@ -627,6 +630,18 @@ void SetCreationHook(CreationHook hook)
     g_creationHook = hook;
 }
 
+void SetIdleHook(IdleHook hook)
+{
+    g_idleHook = hook;
+}
+
+namespace {
+void RunIdleHook()
+{
+    if (g_idleHook && g_sentStack.empty()) g_idleHook();
+}
+}  // namespace
+
 const MSG* CurrentSentMessage()
 {
     return g_sentStack.empty() ? nullptr : &g_sentStack.back();
@@ -647,6 +662,7 @@ bool DeliverQueued(MSG& msg)
         }
     }
     g_currentMessage = saved;
+    RunIdleHook();
     return handled;
 }
 
@@ -817,8 +833,10 @@ BOOL DestroyWindow(HWND hwnd)
     hwnd->destroying = true;
     if (hwnd->widget) hwnd->widget->hide();
     // Owned windows go first, then children, as the system does.
+    // Destroying one window can take others of the list with it: each is
+    // looked at only while it lives.
     for (HWND w : AllWindows())
-        if (w->owner == hwnd && IsLiveWindow(w)) DestroyWindow(w);
+        if (IsLiveWindow(w) && w->owner == hwnd) DestroyWindow(w);
     for (HWND w : ChildrenOf(hwnd))
         if (IsLiveWindow(w)) DestroyWindow(w);
     for (ModalLoop* loop : ModalLoops())

@@ -97,6 +97,11 @@ bool DeliverQueued(MSG& msg);
 using CreationHook = void (*)(HWND hwnd);
 void SetCreationHook(CreationHook hook);
 
+// The framework's idle work (dropping temporary wrapper objects): runs after
+// a queue message has been handled when no window procedure is running.
+using IdleHook = void (*)();
+void SetIdleHook(IdleHook hook);
+
 // The message that the innermost running window procedure call received, or
 // null outside any (what the framework's Default() passes on).
 const MSG* CurrentSentMessage();

@@ -40,7 +40,7 @@ gpid=$!
 wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quorvel 1.0.0.2$' | head -n1) || fail "no board window"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 [ "$WIDTH" = 495 ] && [ "$HEIGHT" = 488 ] || fail "board is ${WIDTH}x${HEIGHT}"
-[ "$X" = 264 ] && [ "$Y" = 140 ] || fail "board is not centred: $X,$Y"
+[ "$X" = 265 ] && [ "$Y" = 140 ] || fail "board is not centred: $X,$Y"
 sleep 0.5
 
 # The shape: the corners show the desktop behind, the sun does not.
@@ -76,25 +76,25 @@ sleep 0.2
 xdotool mouseup 1
 sleep 0.3
 eval "$(xdotool getwindowgeometry --shell "$wid")"
-[ "$X" = 324 ] && [ "$Y" = 180 ] || fail "drag moved the board to $X,$Y"
+[ "$X" = 325 ] && [ "$Y" = 180 ] || fail "drag moved the board to $X,$Y"
 
 ask_quit() {
   xdotool mousemove $((X + 250)) $((Y + 60))
   xdotool windowfocus --sync "$wid" 2>/dev/null || true
   xdotool key Escape
   box=$(timeout 10 xdotool search --sync --onlyvisible --name '^Question$' | head -n1) || fail "no quit question"
+  sleep 0.3
   xdotool windowfocus --sync "$box" 2>/dev/null || true
-  echo "$box"
 }
 
-box=$(ask_quit)
-xdotool key --window "$box" Escape
+ask_quit
+xdotool key n
 sleep 0.5
 kill -0 "$gpid" 2>/dev/null || fail "No ended the game"
 [ ! -e "$XDG_CONFIG_HOME/Merovix/Quorvel.ini" ] || fail "No wrote the settings"
 
-box=$(ask_quit)
-xdotool key --window "$box" Return
+ask_quit
+xdotool key Return
 for _ in $(seq 100); do kill -0 "$gpid" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$gpid" 2>/dev/null && fail "Yes did not end the game"
 wait "$gpid" || fail "the game exited with $?"

@@ -348,7 +348,7 @@ TEST_F(DialogTest, KeysInAModalDialogNavigateAndClose)
     dialogtest::WhenDialogShows([&](HWND dialog) {
         QTest::keyClick(platform::WidgetOf(GetFocus()), Qt::Key_Tab);
         focusIds.push_back(GetDlgCtrlID(GetFocus()));
-        QTest::keyClick(platform::WidgetOf(GetFocus())->windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QTest::keyClick(platform::WidgetOf(GetFocus())->window()->windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
         focusIds.push_back(GetDlgCtrlID(GetFocus()));
         QTest::keyClick(platform::WidgetOf(GetDlgItem(dialog, 10)), Qt::Key_Return);
     });
