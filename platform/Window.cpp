@@ -82,6 +82,7 @@ CreationHook g_creationHook = nullptr;
 IdleHook g_idleHook = nullptr;
 std::vector<MSG> g_sentStack;
 bool g_quitPosted = false;
+bool g_mainLoopRunning = false;
 int g_quitCode = 0;
 
 struct ModalLoop {
@@ -1050,7 +1051,9 @@ void PostQuitMessage(int exitCode)
             loop->done = true;
             loop->loop->exit(0);
         }
-    QCoreApplication::exit(exitCode);
+    // Qt remembers an exit asked for outside its loop and would end every
+    // later loop at once; the quit is only handed on to a running loop.
+    if (g_mainLoopRunning) QCoreApplication::exit(exitCode);
 }
 
 BOOL GetMessageA(LPMSG msg, HWND, UINT, UINT)
@@ -1134,7 +1137,11 @@ void QuitModalLoop(HWND modalWindow, int result)
 
 int RunMessageLoop()
 {
-    if (!g_quitPosted) QCoreApplication::exec();
+    if (!g_quitPosted) {
+        g_mainLoopRunning = true;
+        QCoreApplication::exec();
+        g_mainLoopRunning = false;
+    }
     // The loop has taken the quit; a later loop runs afresh.
     g_quitPosted = false;
     return g_quitCode;

@@ -10,7 +10,10 @@ HBITMAP MappedPicture(UINT id, int cx, int cy, COLORREF from, COLORREF to)
     COLORMAP map{from, to};
     HBITMAP mapped = CreateMappedBitmap(AfxGetResourceHandle(), static_cast<INT_PTR>(id), 0, &map, 1);
     if (!mapped) return nullptr;
-    return static_cast<HBITMAP>(CopyImage(mapped, IMAGE_BITMAP, cx, cy, LR_COPYDELETEORG));
+    HBITMAP scaled = static_cast<HBITMAP>(CopyImage(mapped, IMAGE_BITMAP, cx, cy, LR_COPYDELETEORG));
+    // LR_COPYDELETEORG releases the original only when the copy was made.
+    if (!scaled) DeleteObject(mapped);
+    return scaled;
 }
 
 // Halves toward minus infinity, as an arithmetic shift does.

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QSettings>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -65,6 +67,34 @@ uintmax_t CapturedBytes()
 
 uint32_t g_fakeTicks = 1000;
 
+// Runs action once with the first visible dialog whose caption starts with
+// the given text (from a timer, so also inside its modal loop).
+void WhenDialogShows(const std::string& caption, std::function<void(HWND)> action)
+{
+    auto* timer = new QTimer(qApp);
+    auto* waited = new int(0);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [=]() {
+        for (HWND w : platform::AllWindows()) {
+            char text[128] = {};
+            GetWindowTextA(w, text, sizeof(text));
+            if (dialogtest::IsDialogWindow(w) && IsWindowVisible(w) && std::string(text).rfind(caption, 0) == 0) {
+                timer->stop();
+                timer->deleteLater();
+                delete waited;
+                action(w);
+                return;
+            }
+        }
+        if (++*waited > 500) {
+            timer->stop();
+            timer->deleteLater();
+            delete waited;
+        }
+    });
+    timer->start();
+}
+
 class BoardTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -74,7 +104,7 @@ protected:
         previous = fs::current_path();
         fs::current_path(cwd);
         app.m_pszAppName = "Quorvel";
-        QSettings(QSettings::IniFormat, QSettings::UserScope, "Merovix", "Quorvel").clear();
+        fs::remove(SettingsFile());
         SetTickSourceForTesting([] { return g_fakeTicks; });
     }
     void TearDown() override
@@ -257,7 +287,7 @@ TEST_F(BoardTest, AReleaseActsOnTheSkinButtonUnderTheCursor)
     // ... and released there: the table of the slider's level, no new game.
     auto notFound = dialogtest::AnswerNextMessageBox(IDOK);
     std::string caption;
-    dialogtest::WhenDialogShows([&caption](HWND dialog) {
+    WhenDialogShows("Best results", [&caption](HWND dialog) {
         char text[128] = {};
         GetWindowTextA(dialog, text, sizeof(text));
         caption = text;
@@ -354,10 +384,10 @@ TEST_F(BoardTest, AWholeBeginnerGameIsWonAndTheNameEntersTheTable)
     auto notFound = dialogtest::AnswerNextMessageBox(IDOK);
     std::vector<std::string> lines;
     std::string title;
-    dialogtest::WhenDialogShows([&](HWND nameDialog) {
+    WhenDialogShows("Input", [&](HWND nameDialog) {
         SetDlgItemTextA(nameDialog, IDC_NAME, "Anna");
         // The table follows the name.
-        dialogtest::WhenDialogShows([&](HWND table) {
+        WhenDialogShows("Best results", [&](HWND table) {
             char text[128] = {};
             GetWindowTextA(table, text, sizeof(text));
             title = text;

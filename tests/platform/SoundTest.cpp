@@ -76,7 +76,8 @@ Bytes samples(size_t n, unsigned seed = 1) {
 
 Bytes riff(const std::vector<Chunk>& chunks, std::optional<uint32_t> riffSize = {}, const char* form = "WAVE") {
     Bytes b{'R', 'I', 'F', 'F', 0, 0, 0, 0};
-    b.insert(b.end(), form, form + 4);
+    // One byte at a time: GCC 12 misreads a range insert here at -O2.
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<unsigned char>(form[i]));
     for (const Chunk& c : chunks) {
         b.insert(b.end(), c.id.begin(), c.id.end());
         put32(b, c.size.value_or(static_cast<uint32_t>(c.body.size())));
