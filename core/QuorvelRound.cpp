@@ -60,15 +60,24 @@ void CQuorvelRound::NewGame()
     PlaybackStep();
 }
 
-void CQuorvelRound::PlaybackStep()
+// Flashes the entry at the shared play position and moves past it; false
+// when the round or the sequence has no entry there.
+bool CQuorvelRound::ShowNextEntry()
 {
     if (m_nPlayPos >= m_nRoundLength)
-        return;
+        return false;
     int pad = 0;
     if (!EntryAt(m_nPlayPos, pad))
-        return;
+        return false;
     m_host.FlashPad(pad);
     ++m_nPlayPos;
+    return true;
+}
+
+void CQuorvelRound::PlaybackStep()
+{
+    if (!ShowNextEntry())
+        return;
     if (m_nPlayPos < m_nRoundLength) {
         StartTimer(TIMER_PLAYBACK, STEP_MULTIPLIER);
     } else {
@@ -87,13 +96,8 @@ void CQuorvelRound::Replay()
 
 void CQuorvelRound::ReplayStep()
 {
-    if (m_nPlayPos >= m_nRoundLength)
+    if (!ShowNextEntry())
         return;
-    int pad = 0;
-    if (!EntryAt(m_nPlayPos, pad))
-        return;
-    m_host.FlashPad(pad);
-    ++m_nPlayPos;
     // Started after the last entry too; that expiry finds nothing left.
     StartTimer(TIMER_REPLAY, STEP_MULTIPLIER);
 }

@@ -57,6 +57,7 @@ private:
     void StartTimer(int id, int multiplier);
     // The pad at a position, or false when the position is past the sequence.
     bool EntryAt(int position, int& pad) const;
+    bool ShowNextEntry();
     void PlaybackStep();
     void ReplayStep();
     void Failure();

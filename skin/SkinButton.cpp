@@ -3,20 +3,6 @@
 #include "skin/RegionBuilder.h"
 #include "skin/ResultCodes.h"
 
-namespace {
-
-// Loads bitmap id of the application's resources into an empty wrapper.
-bool LoadPicture(CBitmap& bitmap, UINT id)
-{
-    HBITMAP loaded = LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(id));
-    if (!loaded) return false;
-    if (bitmap.Attach(loaded)) return true;
-    DeleteObject(loaded);
-    return false;
-}
-
-}  // namespace
-
 CSkinButton::CSkinButton()
     : m_bPressed(false), m_x(0), m_y(0), m_hMemDC(nullptr), m_hWndBoard(nullptr), m_cx(0), m_cy(0), m_hRgn(nullptr)
 {
@@ -39,8 +25,8 @@ int CSkinButton::Load(HWND hWndBoard, UINT normalId, UINT pressedId, int x, int 
 
     m_hMemDC = CreateCompatibleDC(nullptr);
     if (!m_hMemDC) return RESULT_BUTTON_NO_MEMORY_DC;
-    if (!LoadPicture(m_bmpNormal, normalId)) return RESULT_BUTTON_NO_PICTURE;
-    if (!LoadPicture(m_bmpPressed, pressedId)) return RESULT_BUTTON_NO_PICTURE;
+    if (!m_bmpNormal.LoadBitmap(normalId)) return RESULT_BUTTON_NO_PICTURE;
+    if (!m_bmpPressed.LoadBitmap(pressedId)) return RESULT_BUTTON_NO_PICTURE;
     SelectObject(m_hMemDC, m_bmpNormal.GetSafeHandle());
 
     BITMAP info{};

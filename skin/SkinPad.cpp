@@ -4,20 +4,6 @@
 #include "skin/ResultCodes.h"
 #include "skin/WaveSound.h"
 
-namespace {
-
-// Loads bitmap id of the application's resources into an empty wrapper.
-bool LoadPicture(CBitmap& bitmap, UINT id)
-{
-    HBITMAP loaded = LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(id));
-    if (!loaded) return false;
-    if (bitmap.Attach(loaded)) return true;
-    DeleteObject(loaded);
-    return false;
-}
-
-}  // namespace
-
 CSkinPad::CSkinPad()
     : m_bWindowsNT(IsWindowsNT()),
       m_x(0),
@@ -53,7 +39,7 @@ int CSkinPad::Load(int x, int y, HWND hWndBoard, UINT litId, UINT normalId, UINT
 
     m_hLitDC = CreateCompatibleDC(nullptr);
     if (!m_hLitDC) return RESULT_PAD_NO_MEMORY_DC;
-    if (!LoadPicture(m_bmpLit, litId)) return RESULT_PAD_NO_PICTURE;
+    if (!m_bmpLit.LoadBitmap(litId)) return RESULT_PAD_NO_PICTURE;
     SelectObject(m_hLitDC, m_bmpLit.GetSafeHandle());
 
     BITMAP info{};
@@ -63,7 +49,7 @@ int CSkinPad::Load(int x, int y, HWND hWndBoard, UINT litId, UINT normalId, UINT
 
     m_hNormalDC = CreateCompatibleDC(nullptr);
     if (!m_hNormalDC) return RESULT_PAD_NO_MEMORY_DC;
-    if (!LoadPicture(m_bmpNormal, normalId)) return RESULT_PAD_NO_PICTURE;
+    if (!m_bmpNormal.LoadBitmap(normalId)) return RESULT_PAD_NO_PICTURE;
     SelectObject(m_hNormalDC, m_bmpNormal.GetSafeHandle());
 
     CRegionBuilder builder;
