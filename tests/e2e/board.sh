@@ -2,14 +2,19 @@
 # The real executable on a virtual X server: the sun-shaped window, a pad lit
 # by a click, a drag by a ray, Esc answered No and then Yes, the settings
 # written and the process ended.
-#   board.sh PATH-TO-QUORVEL
+#   board.sh PATH-TO-QUORVEL [WINDOW-MANAGER]
+# With a window manager (openbox) the drag is the window manager's move;
+# without one it is the game's own move loop.
 set -euo pipefail
 exe=$(readlink -f "$1")
+wm=${2:-}
 work=$(mktemp -d)
 xpid=
 gpid=
+wpid=
 cleanup() {
   [ -n "$gpid" ] && kill "$gpid" 2>/dev/null || true
+  [ -n "$wpid" ] && kill "$wpid" 2>/dev/null || true
   [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -28,6 +33,11 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(head -n1 "$work/display")"
 xsetroot -solid '#00ff00'
+if [ -n "$wm" ]; then
+  "$wm" >"$work/wm.log" 2>&1 &
+  wpid=$!
+  sleep 1
+fi
 
 pixel() {  # pixel X Y -> "R G B" of the root window
   import -window root -crop "1x1+$1+$2" -depth 8 rgb:- 2>/dev/null | od -An -tu1 | tr -s ' ' | sed 's/^ //'
