@@ -327,9 +327,25 @@ protected:
     }
 };
 
-class CheckBox : public NativeControl<QCheckBox> {
+// Check boxes and radio buttons take their text colour and background from
+// the parent, as statics do.
+template <class Widget>
+class StaticColouredControl : public NativeControl<Widget> {
 public:
-    CheckBox(HWND hwnd, QWidget* parent) : NativeControl<QCheckBox>(hwnd, Utf8(hwnd->text.c_str()), parent)
+    using NativeControl<Widget>::NativeControl;
+
+protected:
+    void BeforePaint(HWND hwnd) override
+    {
+        const Colors colors = AskColors(hwnd, WM_CTLCOLORSTATIC);
+        this->m_palette.Apply(this, colors, QPalette::WindowText, QPalette::NoRole);
+        if (colors.bkMode == OPAQUE) FillWithBrush(this, colors.qbrush);
+    }
+};
+
+class CheckBox : public StaticColouredControl<QCheckBox> {
+public:
+    CheckBox(HWND hwnd, QWidget* parent) : StaticColouredControl<QCheckBox>(hwnd, Utf8(hwnd->text.c_str()), parent)
     {
         FocusPolicyFor(this, hwnd->style);
         QObject::connect(this, &QAbstractButton::clicked, [this]() { Notify(Hwnd(), BN_CLICKED); });
@@ -341,17 +357,12 @@ protected:
         HWND hwnd = Hwnd();
         if (hwnd && TypeOf(hwnd, BS_TYPEMASK) == BS_AUTOCHECKBOX) QCheckBox::nextCheckState();
     }
-    void BeforePaint(HWND hwnd) override
-    {
-        const Colors colors = AskColors(hwnd, WM_CTLCOLORSTATIC);
-        m_palette.Apply(this, colors, QPalette::WindowText, QPalette::NoRole);
-        if (colors.bkMode == OPAQUE) FillWithBrush(this, colors.qbrush);
-    }
 };
 
-class RadioButton : public NativeControl<QRadioButton> {
+class RadioButton : public StaticColouredControl<QRadioButton> {
 public:
-    RadioButton(HWND hwnd, QWidget* parent) : NativeControl<QRadioButton>(hwnd, Utf8(hwnd->text.c_str()), parent)
+    RadioButton(HWND hwnd, QWidget* parent)
+        : StaticColouredControl<QRadioButton>(hwnd, Utf8(hwnd->text.c_str()), parent)
     {
         setAutoExclusive(false);  // groups follow WS_GROUP, not Qt's parent widget
         FocusPolicyFor(this, hwnd->style);
@@ -365,12 +376,6 @@ protected:
         if (!hwnd || TypeOf(hwnd, BS_TYPEMASK) != BS_AUTORADIOBUTTON) return;
         setChecked(true);
         ClearRadioGroup(hwnd);
-    }
-    void BeforePaint(HWND hwnd) override
-    {
-        const Colors colors = AskColors(hwnd, WM_CTLCOLORSTATIC);
-        m_palette.Apply(this, colors, QPalette::WindowText, QPalette::NoRole);
-        if (colors.bkMode == OPAQUE) FillWithBrush(this, colors.qbrush);
     }
 };
 
