@@ -88,6 +88,18 @@ sleep 0.3
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 [ "$X" = 325 ] && [ "$Y" = 180 ] || fail "drag moved the board to $X,$Y"
 
+# The centre is no drag region: its press hands the move on by a posted message.
+xdotool mousemove $((X + 250)) $((Y + 205)) mousedown 1
+sleep 0.2
+xdotool mousemove $((X + 230)) $((Y + 195))
+sleep 0.2
+xdotool mousemove $((X + 210)) $((Y + 185))
+sleep 0.2
+xdotool mouseup 1
+sleep 0.3
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+[ "$X" = 285 ] && [ "$Y" = 160 ] || fail "drag by the centre moved the board to $X,$Y"
+
 ask_quit() {
   xdotool mousemove $((X + 250)) $((Y + 60))
   xdotool windowfocus --sync "$wid" 2>/dev/null || true
