@@ -452,6 +452,23 @@ void SetPushed(HWND hwnd, OwnerDrawButton* button, bool pushed)
     DrawOwnerButton(hwnd, ODA_SELECT, nullptr);
 }
 
+// A control drawn on its surface keeps a new text or font and shows it at
+// its next paint (a font only when the message asks for a redraw).
+LRESULT StoreAndRepaint(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    const LRESULT r = DefWindowProcA(hwnd, msg, wParam, lParam);
+    if (msg == WM_SETTEXT || lParam) InvalidateRect(hwnd, nullptr, TRUE);
+    return r;
+}
+
+// A Qt widget control keeps the font and takes it over at once.
+LRESULT StoreFontOnWidget(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    const LRESULT r = DefWindowProcA(hwnd, msg, wParam, lParam);
+    if (hwnd->widget) hwnd->widget->setFont(FontOf(hwnd->font));
+    return r;
+}
+
 LRESULT OwnerDrawProc(HWND hwnd, OwnerDrawButton* button, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
@@ -545,16 +562,9 @@ LRESULT OwnerDrawProc(HWND hwnd, OwnerDrawButton* button, UINT msg, WPARAM wPara
     case BM_CLICK:
         if (IsWindowEnabled(hwnd)) Notify(hwnd, BN_CLICKED);
         return 0;
-    case WM_SETTEXT: {
-        const LRESULT r = DefWindowProcA(hwnd, msg, wParam, lParam);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return r;
-    }
-    case WM_SETFONT: {
-        const LRESULT r = DefWindowProcA(hwnd, msg, wParam, lParam);
-        if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
-        return r;
-    }
+    case WM_SETTEXT:
+    case WM_SETFONT:
+        return StoreAndRepaint(hwnd, msg, wParam, lParam);
     default:
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
@@ -626,11 +636,8 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (group) group->setTitle(Utf8(hwnd->text.c_str()));
         return r;
     }
-    case WM_SETFONT: {
-        const LRESULT r = DefWindowProcA(hwnd, msg, wParam, lParam);
-        if (hwnd->widget) hwnd->widget->setFont(FontOf(hwnd->font));
-        return r;
-    }
+    case WM_SETFONT:
+        return StoreFontOnWidget(hwnd, msg, wParam, lParam);
     case WM_SETFOCUS:
         NoteDialogFocus(hwnd);
         if (hwnd->style & BS_NOTIFY) Notify(hwnd, BN_SETFOCUS);
@@ -820,16 +827,9 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_ERASEBKGND:
         return TRUE;  // the background is painted with the text
-    case WM_SETTEXT: {
-        const LRESULT r = DefWindowProcA(hwnd, msg, wParam, lParam);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return r;
-    }
-    case WM_SETFONT: {
-        const LRESULT r = DefWindowProcA(hwnd, msg, wParam, lParam);
-        if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
-        return r;
-    }
+    case WM_SETTEXT:
+    case WM_SETFONT:
+        return StoreAndRepaint(hwnd, msg, wParam, lParam);
     case STM_SETIMAGE:
         return SetStaticImage(hwnd, control, wParam, reinterpret_cast<HANDLE>(lParam));
     case STM_GETIMAGE:
@@ -1089,11 +1089,8 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return CopyText(EditText(hwnd).toUtf8(), wParam, lParam);
     case WM_GETTEXTLENGTH:
         return static_cast<LRESULT>(EditText(hwnd).toUtf8().size());
-    case WM_SETFONT: {
-        const LRESULT r = DefWindowProcA(hwnd, msg, wParam, lParam);
-        if (hwnd->widget) hwnd->widget->setFont(FontOf(hwnd->font));
-        return r;
-    }
+    case WM_SETFONT:
+        return StoreFontOnWidget(hwnd, msg, wParam, lParam);
     case EM_LIMITTEXT:
         state->limit = LimitFromMessage(wParam, multiline);
         return 0;

@@ -76,28 +76,25 @@ done
 sleep 0.8
 [ "$(pixel $px $py)" = "$idle" ] || fail "pad 0 stayed lit"
 
+# drag FROM-X FROM-Y DX DY: a press on the board, moved in two steps, released.
+drag() {
+  xdotool mousemove $((X + $1)) $((Y + $2)) mousedown 1
+  sleep 0.2
+  xdotool mousemove $((X + $1 + $3 / 2)) $((Y + $2 + $4 / 2))
+  sleep 0.2
+  xdotool mousemove $((X + $1 + $3)) $((Y + $2 + $4))
+  sleep 0.2
+  xdotool mouseup 1
+  sleep 0.3
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+}
+
 # Dragging the sun by its top ray moves the window.
-xdotool mousemove $((X + 250)) $((Y + 60)) mousedown 1
-sleep 0.2
-xdotool mousemove $((X + 280)) $((Y + 80))
-sleep 0.2
-xdotool mousemove $((X + 310)) $((Y + 100))
-sleep 0.2
-xdotool mouseup 1
-sleep 0.3
-eval "$(xdotool getwindowgeometry --shell "$wid")"
+drag 250 60 60 40
 [ "$X" = 325 ] && [ "$Y" = 180 ] || fail "drag moved the board to $X,$Y"
 
 # The centre is no drag region: its press hands the move on by a posted message.
-xdotool mousemove $((X + 250)) $((Y + 205)) mousedown 1
-sleep 0.2
-xdotool mousemove $((X + 230)) $((Y + 195))
-sleep 0.2
-xdotool mousemove $((X + 210)) $((Y + 185))
-sleep 0.2
-xdotool mouseup 1
-sleep 0.3
-eval "$(xdotool getwindowgeometry --shell "$wid")"
+drag 250 205 -40 -20
 [ "$X" = 285 ] && [ "$Y" = 160 ] || fail "drag by the centre moved the board to $X,$Y"
 
 ask_quit() {
