@@ -81,12 +81,19 @@ INT_PTR CDialog::DoModal()
 {
     const DialogTemplate* dialog = Template();
     if (!dialog || m_hWnd) return -1;
+    // The owner is disabled before the dialog exists, so that it is already
+    // disabled while the dialog initialises (and shows boxes of its own).
+    const HWND owner = OwnerWindow();
+    const HWND disabled = platform::DisableModalOwner(owner);
     HookWindowCreate(this);
-    HWND hwnd = platform::CreateDialogForFramework(AfxGetResourceHandle(), dialog, OwnerWindow(), &CDialog::AfxDlgProc,
-                                                   0, true);
+    HWND hwnd = platform::CreateDialogForFramework(AfxGetResourceHandle(), dialog, owner, &CDialog::AfxDlgProc, 0,
+                                                   true);
     UnhookWindowCreate();
-    if (!hwnd) return -1;
-    return platform::RunModalDialog(hwnd);
+    if (!hwnd) {
+        platform::RestoreModalOwner(disabled);
+        return -1;
+    }
+    return platform::RunModalDialog(hwnd, disabled);
 }
 
 void CDialog::EndDialog(int result)

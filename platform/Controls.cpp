@@ -205,6 +205,8 @@ public:
     template <class... Args>
     explicit NativeControl(HWND hwnd, Args&&... args) : Base(std::forward<Args>(args)...), ControlLink(hwnd)
     {
+        // Every control hears the mouse move over it, as tool tips rely on.
+        Base::setMouseTracking(true);
     }
 
 protected:
@@ -1371,6 +1373,25 @@ public:
         if (Showing()) HideTipNow();
         m_shown.clear();
     }
+    // Leaving the tool's window leaves the tool: no move message says so.
+    void Watch(HWND toolWindow)
+    {
+        if (QWidget* widget = WidgetOf(toolWindow)) widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Leave && m_current >= 0 && static_cast<size_t>(m_current) < tools.size() &&
+            WidgetOf(ToolWindow(tools[static_cast<size_t>(m_current)])) == watched) {
+            Pop();
+            m_current = -1;
+            m_suppressed = false;
+        }
+        return false;
+    }
+    static HWND ToolWindow(const Tool& tool)
+    {
+        return (tool.flags & TTF_IDISHWND) ? reinterpret_cast<HWND>(tool.id) : tool.hwnd;
+    }
     void Refresh(const Tool* tool)
     {
         if (m_current >= 0 && &tools[static_cast<size_t>(m_current)] == tool && Showing()) Show();
@@ -1434,7 +1455,7 @@ private:
         const Tool& tool = tools[static_cast<size_t>(m_current)];
         const QString text = DisplayText(tool);
         if (text.isEmpty()) return;
-        HWND toolWindow = (tool.flags & TTF_IDISHWND) ? reinterpret_cast<HWND>(tool.id) : tool.hwnd;
+        HWND toolWindow = ToolWindow(tool);
         QToolTip::showText(m_point, text, WidgetOf(toolWindow), QRect(), autopopDelay);
         m_shown = QToolTip::text();
     }
@@ -1478,6 +1499,7 @@ LRESULT TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         tool.text = ToolText(info);
         tip->Remove(tool.hwnd, tool.id);
         tip->tools.push_back(tool);
+        tip->Watch(TooltipControl::ToolWindow(tool));
         return TRUE;
     }
     case TTM_DELTOOLA:

@@ -272,12 +272,17 @@ HWND CreateDialogWindow(HINSTANCE instance, const DialogTemplate* dialog, HWND o
     return hwnd;
 }
 
-INT_PTR RunModal(HWND dialog)
+// ownerDisabled: the caller disabled the owner before the dialog was made
+// (disabled names it, or null when it was disabled already).
+INT_PTR RunModal(HWND dialog, bool ownerDisabled = false, HWND disabled = nullptr)
 {
     DialogState* state = StateOf(dialog);
-    if (!state) return -1;
+    if (!state) {
+        RestoreModalOwner(disabled);
+        return -1;
+    }
     HWND owner = GetWindow(dialog, GW_OWNER);
-    HWND disabled = DisableModalOwner(owner);
+    if (!ownerDisabled) disabled = DisableModalOwner(owner);
     if (!state->ended) {
         if (!IsWindowVisible(dialog)) ShowWindow(dialog, SW_SHOWNORMAL);
         state->running = true;
@@ -290,7 +295,7 @@ INT_PTR RunModal(HWND dialog)
     RestoreModalOwner(disabled);
     if (IsWindow(dialog)) {
         ShowWindow(dialog, SW_HIDE);
-        if (owner && IsWindow(owner)) SetActiveWindow(owner);
+        if (owner && IsWindow(owner) && IsWindowEnabled(owner)) SetActiveWindow(owner);
         DestroyWindow(dialog);
     }
     return result;
@@ -358,9 +363,9 @@ HWND CreateDialogForFramework(HINSTANCE instance, const DialogTemplate* dialog, 
     return CreateDialogWindow(instance, dialog, owner, proc, initParam, modal, false);
 }
 
-INT_PTR RunModalDialog(HWND dialog)
+INT_PTR RunModalDialog(HWND dialog, HWND disabledOwner)
 {
-    return RunModal(dialog);
+    return RunModal(dialog, true, disabledOwner);
 }
 
 bool IsModalDialog(HWND dialog)

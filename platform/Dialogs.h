@@ -119,12 +119,14 @@ void RestoreModalOwner(HWND disabled);
 
 // For the framework's dialogs, which run IsDialogMessage from their own
 // PreTranslateMessage: creation (modal ones are created hidden, and EndDialog
-// then ends their loop) and the modal run, which disables the owner, shows
-// the dialog, runs the loop until EndDialog, then enables and activates the
-// owner and destroys the dialog. Returns EndDialog's result.
+// then ends their loop) and the modal run, which shows the dialog, runs the
+// loop until EndDialog, then enables and activates the owner that the caller
+// disabled with DisableModalOwner before creating the dialog (so that it is
+// disabled while the dialog initialises) and destroys the dialog. Returns
+// EndDialog's result.
 HWND CreateDialogForFramework(HINSTANCE instance, const DialogTemplate* dialog, HWND owner, DLGPROC proc,
                               LPARAM initParam, bool modal);
-INT_PTR RunModalDialog(HWND dialog);
+INT_PTR RunModalDialog(HWND dialog, HWND disabledOwner);
 bool IsModalDialog(HWND dialog);
 
 // For the controls: a key that reached a control (or the dialog itself) of

@@ -119,7 +119,9 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     HWND disabled = DisableModalOwner(top);
     box.exec();
     RestoreModalOwner(disabled);
-    if (top && IsWindow(top)) SetActiveWindow(top);
+    // An owner that an outer modal loop keeps disabled is not activated: the
+    // window of that loop keeps the keyboard.
+    if (top && IsWindow(top) && IsWindowEnabled(top)) SetActiveWindow(top);
 
     QAbstractButton* clicked = box.clickedButton();
     for (size_t i = 0; i < kinds.size(); ++i)

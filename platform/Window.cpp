@@ -355,6 +355,13 @@ HWND TopLevelOf(HWND hwnd)
     return hwnd;
 }
 
+bool IsSelfOrDescendant(HWND ancestor, HWND hwnd)
+{
+    for (HWND w = hwnd; w; w = w->parent)
+        if (w == ancestor) return true;
+    return false;
+}
+
 bool InputBridge::Mouse(HWND hwnd, QWidget* widget, QMouseEvent* event)
 {
     // A click that a child control ignored comes back to its ancestors: it
@@ -366,6 +373,9 @@ bool InputBridge::Mouse(HWND hwnd, QWidget* widget, QMouseEvent* event)
                 if (w == hwnd) return false;
         }
     }
+    // A capture left on a window that has since been disabled must not swallow
+    // the input of the modal window above it.
+    if (IsLiveWindow(g_capture) && InputBlocked(g_capture)) ReleaseCapture();
     HWND target = g_capture && IsLiveWindow(g_capture) ? g_capture : hwnd;
     QWidget* targetWidget = target->widget ? target->widget.data() : widget;
     const QPoint local = targetWidget->mapFromGlobal(event->globalPosition().toPoint());
@@ -452,7 +462,10 @@ bool InputBridge::Key(HWND hwnd, QKeyEvent* event, bool down)
     QWidget* focusWidget = QApplication::focusWidget();
     if (focusWidget && WindowOfWidget(focusWidget) != hwnd && IsLiveWindow(WindowOfWidget(focusWidget))) return false;
     const int vk = VirtualKey(event);
-    HWND target = g_focus && IsLiveWindow(g_focus) ? g_focus : hwnd;
+    // Keys go to the focus only while it lies in the window that Qt gave the
+    // key to: a focus left behind in a disabled owner gets nothing.
+    HWND target = hwnd;
+    if (IsLiveWindow(g_focus) && !InputBlocked(g_focus) && TopLevelOf(g_focus) == TopLevelOf(hwnd)) target = g_focus;
     const bool native = target->cls && target->cls->nativeInput;
     if (InputBlocked(target)) return true;
     if (vk == 0) return !native;
@@ -469,6 +482,34 @@ bool InputBridge::Key(HWND hwnd, QKeyEvent* event, bool down)
         for (unsigned char c : utf8) Dispatch(target, WM_CHAR, c, msg.lParam);
     }
     return !native;
+}
+
+// The enabled window that a modal loop runs above a disabled window, or null.
+HWND EnabledOwnedWindow(HWND top)
+{
+    const std::vector<HWND> windows = AllWindows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        HWND w = *it;
+        if (w->parent || w->disabled || w->destroying || !IsVisibleWindow(w)) continue;
+        for (HWND o = w->owner; o; o = o->owner)
+            if (o == top) return w;
+    }
+    return nullptr;
+}
+
+// Activating a disabled window (a click on it, say) activates the window
+// that keeps it disabled instead, so that the keyboard stays with the modal
+// window.
+void ActivateTopLevel(HWND top)
+{
+    if (top && top->disabled) {
+        if (HWND modal = EnabledOwnedWindow(top)) {
+            if (modal->widget) modal->widget->activateWindow();
+            g_active = modal;
+            return;
+        }
+    }
+    g_active = top;
 }
 
 bool InputBridge::eventFilter(QObject* object, QEvent* event)
@@ -492,7 +533,8 @@ bool InputBridge::eventFilter(QObject* object, QEvent* event)
     case QEvent::ShortcutOverride:
         return false;
     case QEvent::FocusIn:
-        if (g_focus != hwnd) {
+        // A disabled window cannot take the focus, even when Qt hands it over.
+        if (g_focus != hwnd && !InputBlocked(hwnd)) {
             HWND previous = g_focus;
             g_focus = hwnd;
             if (previous && IsLiveWindow(previous)) Dispatch(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
@@ -507,7 +549,7 @@ bool InputBridge::eventFilter(QObject* object, QEvent* event)
         }
         return false;
     case QEvent::WindowActivate:
-        g_active = TopLevelOf(hwnd);
+        ActivateTopLevel(TopLevelOf(hwnd));
         return false;
     default:
         return false;
@@ -704,8 +746,10 @@ void PresentWindowSurface(HWND hwnd, const QRegion& changed)
     }
     // repaint() pushes the pixels to the display before it returns, so the
     // change stays visible while the thread then blocks in a sound.
+    // No event processing here: on xcb, a pass that excludes input sets the
+    // input it reads aside where the event loop does not look, so a click's
+    // release would wait for the next X event.
     hwnd->widget->repaint(changed);
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers, 0);
 }
 
 }  // namespace platform
@@ -883,6 +927,9 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case WM_NCLBUTTONDOWN:
         if (wParam == HTCAPTION) StartWindowMove(hwnd);
+        return 0;
+    case WM_CANCELMODE:
+        if (g_capture == hwnd) ReleaseCapture();
         return 0;
     case WM_SETCURSOR: {
         if (hwnd->parent && Dispatch(hwnd->parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
@@ -1215,12 +1262,13 @@ BOOL EnableWindow(HWND hwnd, BOOL enable)
         hwnd->disabled = !enable;
     }
     if (wasDisabled == !enable) return wasDisabled ? TRUE : FALSE;
-    if (!enable && g_focus && IsLiveWindow(g_focus)) {
-        for (HWND w = g_focus; w; w = w->parent)
-            if (w == hwnd) {
-                if (hwnd->parent) SetFocus(nullptr);
-                break;
-            }
+    if (!enable) {
+        // A disabled window gives up any mouse mode it is in, its capture
+        // (or a child's) and the keyboard focus.
+        Dispatch(hwnd, WM_CANCELMODE, 0, 0);
+        if (!IsLiveWindow(hwnd)) return FALSE;
+        if (IsLiveWindow(g_capture) && IsSelfOrDescendant(hwnd, g_capture)) ReleaseCapture();
+        if (IsLiveWindow(g_focus) && IsSelfOrDescendant(hwnd, g_focus)) SetFocus(nullptr);
     }
     Dispatch(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
     if (IsLiveWindow(hwnd) && hwnd->surfaceWidget) InvalidateRect(hwnd, nullptr, TRUE);
@@ -1550,6 +1598,9 @@ HWND SetFocus(HWND hwnd)
 {
     HWND previous = IsLiveWindow(g_focus) ? g_focus : nullptr;
     if (hwnd && !IsLiveWindow(hwnd)) return nullptr;
+    // A window that is disabled, or lies in one, cannot take the focus: a
+    // modal dialog keeps it whatever its disabled owner asks for.
+    if (hwnd && InputBlocked(hwnd)) return nullptr;
     if (hwnd == previous) return previous;
     g_focus = hwnd;
     if (previous) Dispatch(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);

@@ -226,6 +226,19 @@ TEST_F(AfxDialogTest, ModalDialogRunsOverTheMainWindowAndExchangesItsData)
     EXPECT_EQ(dlg.m_draw.m_hWnd, nullptr);
 }
 
+TEST_F(AfxDialogTest, TheOwnerIsDisabledWhileTheDialogInitialises)
+{
+    // A box shown from OnInitDialog must find its owner disabled already, or
+    // closing it would activate the owner instead of the dialog.
+    CFormDlg dlg;
+    bool enabledInInit = true;
+    dlg.onInit = [&](CFormDlg&) { enabledInInit = IsWindowEnabled(main.m_hWnd) != FALSE; };
+    dialogtest::WhenDialogShows([](HWND dialog) { EndDialog(dialog, IDCANCEL); });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_FALSE(enabledInInit);
+    EXPECT_TRUE(IsWindowEnabled(main.m_hWnd));
+}
+
 TEST_F(AfxDialogTest, TooLongTextIsRefusedAndTheDialogStaysOpen)
 {
     CFormDlg dlg;

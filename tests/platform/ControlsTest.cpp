@@ -818,6 +818,43 @@ TEST_F(TooltipTest, AClickHidesTheTipUntilAnotherToolIsReached)
     EXPECT_EQ(Shown(), QStringLiteral("Right click"));
 }
 
+TEST_F(TooltipTest, AClickedToolShowsItsTipAgainAfterTheMouseLeftItsWindow)
+{
+    // The tool that covers a whole window is never left by a move message.
+    Relay(parent, WM_MOUSEMOVE, 10, 10);
+    ASSERT_FALSE(Shown().isEmpty());
+    Relay(parent, WM_LBUTTONDOWN, 10, 10);
+    Relay(parent, WM_LBUTTONUP, 10, 10);
+    Relay(parent, WM_MOUSEMOVE, 11, 11);
+    EXPECT_EQ(Shown(), QString());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(platform::WidgetOf(parent), &leave);
+    Relay(parent, WM_MOUSEMOVE, 12, 12);
+    EXPECT_EQ(Shown(), QStringLiteral("Right click"));
+}
+
+HWND g_relayTip = nullptr;
+
+bool RelayToTip(MSG* msg)
+{
+    SendMessageA(g_relayTip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(msg));
+    return false;
+}
+
+TEST_F(TooltipTest, HoveringATrackbarWithoutAButtonShowsItsTip)
+{
+    // Real mouse moves through the queue filter, as a dialog relays them.
+    HWND slider = Make(TRACKBAR_CLASSA, "", TBS_AUTOTICKS, 10, 100, 95, 24, 1018);
+    Add(TTF_IDISHWND, reinterpret_cast<UINT_PTR>(slider), RECT{}, "Level");
+    Pump();
+    g_relayTip = tip;
+    SetPreTranslateFilter(&RelayToTip);
+    QTest::mouseMove(platform::WidgetOf(slider), QPoint(20, 10));
+    const QString shown = Shown();
+    SetPreTranslateFilter(nullptr);
+    EXPECT_EQ(shown, QStringLiteral("Level"));
+}
+
 TEST_F(TooltipTest, ToolsCanBeUpdatedRemovedAndSwitchedOff)
 {
     TOOLINFOA info{};

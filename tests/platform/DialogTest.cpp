@@ -365,6 +365,42 @@ TEST_F(DialogTest, EscapeInAModalDialogCancels)
     EXPECT_EQ(g_rec.commands, (std::vector<int>{IDCANCEL}));
 }
 
+// A won game opens its dialogs from inside a mouse press, with the board
+// holding the capture, and the board's colour handler then asks for the focus:
+// the dialog must still get every key and click.
+TEST_F(DialogTest, AModalDialogTakesTheKeyboardAndKeepsItAgainstItsDisabledOwner)
+{
+    HWND owner = Owner();
+    HWND ownerButton = CreateWindowExA(0, "BUTTON", "b", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 40, 20, owner,
+                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(1019)), nullptr, nullptr);
+    Pump();
+    SetCapture(owner);
+    g_rec.endOnCommand = true;
+    HWND captureInLoop = owner;
+    bool grabbedInLoop = true;
+    HWND refused = owner;
+    bool focusInDialog = false;
+    bool activeIsDialog = false;
+    dialogtest::WhenDialogShows([&](HWND dialog) {
+        captureInLoop = GetCapture();
+        grabbedInLoop = QWidget::mouseGrabber() != nullptr;
+        refused = SetFocus(ownerButton);
+        focusInDialog = GetFocus() && GetAncestorTopLevel(GetFocus()) == dialog;
+        // A click on the disabled owner hands the activation back to the dialog.
+        platform::WidgetOf(owner)->activateWindow();
+        Pump(20);
+        activeIsDialog = QApplication::activeWindow() == platform::WidgetOf(dialog);
+        QTest::keyClick(platform::WidgetOf(GetFocus()), Qt::Key_Escape);
+    });
+    EXPECT_EQ(DialogBoxIndirectParamA(nullptr, &kNav, owner, &RecordingDlgProc, 0), IDCANCEL);
+    EXPECT_EQ(captureInLoop, nullptr);
+    EXPECT_FALSE(grabbedInLoop);
+    EXPECT_EQ(refused, nullptr);
+    EXPECT_TRUE(focusInDialog);
+    EXPECT_TRUE(activeIsDialog);
+    EXPECT_NE(GetFocus(), ownerButton);
+}
+
 // ---------------------------------------------------------------- IsDialogMessage
 
 TEST_F(DialogTest, TabVisitsUsableTabStopsInTemplateOrder)

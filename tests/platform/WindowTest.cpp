@@ -362,6 +362,82 @@ TEST_F(WindowTest, DisabledTopLevelRefusesInputButKeepsItsChildrenEnabled)
     EXPECT_EQ(Count(top, WM_LBUTTONDOWN), 1);
 }
 
+// Disabling a window ends what the mouse and keyboard were doing with it:
+// whichever of it and its children held the capture or the focus loses it,
+// as a window that then sits behind a modal dialog must.
+struct DisableCase {
+    const char* name;
+    bool captureOnChild;
+    bool focusOnChild;
+};
+
+class DisableTest : public WindowTest, public ::testing::WithParamInterface<DisableCase> {};
+
+TEST_P(DisableTest, DisablingCancelsTheModeAndTakesCaptureAndFocus)
+{
+    const DisableCase& c = GetParam();
+    HWND top = Top("RecorderDbl", 300, 200);
+    HWND child = Child(top, 5, 10, 10, 50, 50);
+    HWND other = Top("RecorderPlain", 100, 100);
+    ShowWindow(top, SW_SHOW);
+    Pump();
+    SetFocus(c.focusOnChild ? child : top);
+    SetCapture(c.captureOnChild ? child : top);
+    ASSERT_NE(QWidget::mouseGrabber(), nullptr);
+    g_seen.clear();
+    EnableWindow(top, FALSE);
+    EXPECT_EQ(Count(top, WM_CANCELMODE), 1);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr) << "the pointer grab outlives the capture";
+    EXPECT_EQ(GetFocus(), nullptr);
+    EXPECT_EQ(SetFocus(child), nullptr);
+    EXPECT_EQ(GetFocus(), nullptr) << "a window inside a disabled one took the focus";
+    EnableWindow(top, TRUE);
+    SetFocus(child);
+    EXPECT_EQ(GetFocus(), child);
+
+    // A capture elsewhere is not the disabled window's to give up.
+    SetCapture(other);
+    EnableWindow(top, FALSE);
+    EXPECT_EQ(GetCapture(), other);
+    ReleaseCapture();
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, DisableTest,
+                         ::testing::Values(DisableCase{"Self", false, false}, DisableCase{"Child", true, true},
+                                           DisableCase{"Mixed", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowTest, InputIsNeverRedirectedToADisabledWindowOrAnotherTopLevel)
+{
+    HWND behind = Top("RecorderDbl", 300, 200);
+    HWND behindChild = Child(behind, 5, 0, 0, 50, 50);
+    HWND front = Top("RecorderPlain", 200, 150);
+    HWND frontChild = Child(front, 6, 0, 0, 50, 50);
+    ShowWindow(behind, SW_SHOW);
+    ShowWindow(front, SW_SHOW);
+    Pump();
+
+    // A key that Qt hands to a window of another top-level goes there, not to
+    // a focus left in the first one.
+    SetFocus(behindChild);
+    g_seen.clear();
+    QTest::keyClick(platform::WidgetOf(frontChild), Qt::Key_Escape);
+    EXPECT_EQ(Count(frontChild, WM_KEYDOWN), 1);
+    EXPECT_EQ(Count(behindChild, WM_KEYDOWN), 0);
+
+    // A capture left on a window that became disabled behind the layer's back
+    // gives way to the window under the mouse.
+    SetCapture(behind);
+    behind->disabled = true;
+    g_seen.clear();
+    QTest::mouseClick(platform::WidgetOf(front), Qt::LeftButton, {}, QPoint(100, 100));
+    EXPECT_EQ(Count(front, WM_LBUTTONDOWN), 1);
+    EXPECT_EQ(Count(behind, WM_LBUTTONDOWN), 0);
+    EXPECT_EQ(GetCapture(), nullptr);
+    behind->disabled = false;
+}
+
 TEST_F(WindowTest, WindowRegionBecomesTheWidgetMaskAndBelongsToTheWindow)
 {
     HWND top = Top();
