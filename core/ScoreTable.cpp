@@ -219,14 +219,21 @@ int CScoreTable::OpenFile()
     // The first attempt opens an existing file, the second creates it. Neither
     // truncates: a file that another game held during the first attempt may be
     // free by the second, and its scores stay. A new file starts empty anyway.
+    // A link in the file's place is never followed, so a planted link cannot
+    // make the game overwrite or create a file elsewhere.
     for (const bool create : {false, true}) {
-        const int flags = O_RDWR | O_CLOEXEC | O_NOCTTY | (create ? O_CREAT : 0);
+        const int flags = O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | (create ? O_CREAT : 0);
         int fd;
         do
             fd = ::open(m_strPath.c_str(), flags, 0666);
         while (fd < 0 && errno == EINTR);
         if (fd < 0) {
-            ReportErrno(errno, false);
+            const int error = errno;
+            struct stat link{};
+            if (error == ELOOP && ::lstat(m_strPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+                ReportFileError(FileErrorCause::AccessDenied, false);
+            else
+                ReportErrno(error, false);
             continue;
         }
 
@@ -248,23 +255,17 @@ int CScoreTable::OpenFile()
     return -1;
 }
 
-bool CScoreTable::Load()
+bool CScoreTable::ReadBlock(int fd)
 {
-    if (!LevelIsValid())
-        return false;
-    CFileHandle file(OpenFile());
-    if (file.Get() < 0)
-        return false;
-
     struct stat status{};
-    if (::fstat(file.Get(), &status) < 0) {
+    if (::fstat(fd, &status) < 0) {
         ReportErrno(errno, true);
         return false;
     }
     int error = 0;
     if (status.st_size < FILE_SIZE) {
         static constexpr unsigned char ZEROS[FILE_SIZE] = {};
-        if (!WriteAt(file.Get(), ZEROS, sizeof ZEROS, 0, error)) {
+        if (!WriteAt(fd, ZEROS, sizeof ZEROS, 0, error)) {
             ReportErrno(error, true);
             return false;
         }
@@ -272,7 +273,7 @@ bool CScoreTable::Load()
 
     unsigned char block[BLOCK_SIZE];
     size_t got = 0;
-    if (!ReadAt(file.Get(), block, sizeof block, m_nLevel * BLOCK_SIZE, got, error)) {
+    if (!ReadAt(fd, block, sizeof block, m_nLevel * BLOCK_SIZE, got, error)) {
         ReportErrno(error, true);
         return false;
     }
@@ -283,6 +284,39 @@ bool CScoreTable::Load()
     return true;
 }
 
+bool CScoreTable::WriteBlock(int fd)
+{
+    unsigned char block[BLOCK_SIZE];
+    for (int k = 0; k < ENTRY_COUNT; ++k)
+        EncodeEntry(m_entries[k], block + k * ENTRY_SIZE);
+
+    int error = 0;
+    if (!WriteAt(fd, block, sizeof block, m_nLevel * BLOCK_SIZE, error)) {
+        ReportErrno(error, true);
+        return false;
+    }
+    // A saved score is one that is on the disk.
+    int synced;
+    do
+        synced = ::fsync(fd);
+    while (synced < 0 && errno == EINTR);
+    if (synced < 0) {
+        ReportErrno(errno, true);
+        return false;
+    }
+    return true;
+}
+
+bool CScoreTable::Load()
+{
+    if (!LevelIsValid())
+        return false;
+    CFileHandle file(OpenFile());
+    if (file.Get() < 0)
+        return false;
+    return ReadBlock(file.Get());
+}
+
 bool CScoreTable::Save()
 {
     if (!LevelIsValid())
@@ -290,25 +324,9 @@ bool CScoreTable::Save()
     CFileHandle file(OpenFile());
     if (file.Get() < 0)
         return false;
-
-    unsigned char block[BLOCK_SIZE];
-    for (int k = 0; k < ENTRY_COUNT; ++k)
-        EncodeEntry(m_entries[k], block + k * ENTRY_SIZE);
-
+    if (!WriteBlock(file.Get()))
+        return false;
     int error = 0;
-    if (!WriteAt(file.Get(), block, sizeof block, m_nLevel * BLOCK_SIZE, error)) {
-        ReportErrno(error, true);
-        return false;
-    }
-    // A saved score is one that is on the disk.
-    int synced;
-    do
-        synced = ::fsync(file.Get());
-    while (synced < 0 && errno == EINTR);
-    if (synced < 0) {
-        ReportErrno(errno, true);
-        return false;
-    }
     if (!file.Close(error)) {
         ReportErrno(error, true);
         return false;
@@ -329,8 +347,14 @@ bool CScoreTable::Qualifies(int seconds)
 
 bool CScoreTable::Insert(const std::string& name, int seconds)
 {
-    if (!Load())
+    // One open and one lock from reading the table to writing it back:
+    // another game that saved in between would lose its score.
+    if (!LevelIsValid())
         return false;
+    CFileHandle file(OpenFile());
+    if (file.Get() < 0 || !ReadBlock(file.Get()))
+        return false;
+
     int place = 0;
     while (place < ENTRY_COUNT && m_entries[place].seconds != 0
            && m_entries[place].seconds <= seconds)
@@ -347,7 +371,15 @@ bool CScoreTable::Insert(const std::string& name, int seconds)
     const std::string date = FormatDate(QuorvelCalendarTime());
     std::memcpy(entry.date, date.data(), std::min(date.size(), sizeof entry.date - 1));
     entry.seconds = seconds;
-    return Save();
+
+    if (!WriteBlock(file.Get()))
+        return false;
+    int error = 0;
+    if (!file.Close(error)) {
+        ReportErrno(error, true);
+        return false;
+    }
+    return true;
 }
 
 SCOREENTRY CScoreTable::GetEntry(int k) const

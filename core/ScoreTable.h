@@ -41,7 +41,8 @@ using FileErrorReporter =
     std::function<void(const std::string& path, FileErrorCause cause, bool fileWasOpen)>;
 
 // One level's table of the five best times, read from and written to its
-// 320-byte block of "scores.dat". Each operation opens, locks and closes the file.
+// 320-byte block of "scores.dat". Each operation opens, locks and closes the
+// file; an insertion holds it from its read to its write.
 class CScoreTable
 {
 public:
@@ -77,7 +78,9 @@ public:
 
 private:
     int OpenFile();
-    bool OpenAttempt(bool create, int& fd);
+    // The level's block from and to a file that OpenFile opened and locked.
+    bool ReadBlock(int fd);
+    bool WriteBlock(int fd);
     void ReportFileError(FileErrorCause cause, bool fileWasOpen) const;
     void ReportErrno(int error, bool fileWasOpen) const;
     bool LevelIsValid() const;

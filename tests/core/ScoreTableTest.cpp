@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -112,11 +114,12 @@ protected:
 
     std::string FilePath() const { return dir + "/scores.dat"; }
 
-    Bytes ReadFile() const
+    static Bytes ReadBytes(const std::string& path)
     {
-        std::ifstream in(FilePath(), std::ios::binary);
+        std::ifstream in(path, std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
+    Bytes ReadFile() const { return ReadBytes(FilePath()); }
 
     void WriteFile(const Bytes& bytes) const
     {
@@ -417,6 +420,172 @@ TEST_F(ScoreTableTest, FileLockedByAnotherOpenerIsLeftAlone)
     EXPECT_TRUE(reports.empty());
 }
 
+// Someone else may have put a link in the game's folder: nothing is written
+// through it and what it points at is never created.
+TEST_F(ScoreTableTest, ALinkNamedScoresDatIsNeverFollowed)
+{
+    const std::string elsewhere = dir + "/elsewhere";
+    std::filesystem::create_directory(elsewhere);
+    const struct { const char* what; std::string target; std::optional<Bytes> content; } links[] = {
+        {"link to a short file", elsewhere + "/short", Bytes(100, 0xAB)},
+        {"dangling link", elsewhere + "/missing", std::nullopt},
+    };
+    const struct { const char* what; std::function<bool()> run; } operations[] = {
+        {"Load", [&] { return table.Load(); }},
+        {"Save", [&] { return table.Save(); }},
+        {"Qualifies", [&] { return table.Qualifies(1); }},
+        {"Insert", [&] { return table.Insert("Anna", 1); }},
+    };
+    const std::vector<Report> twice{Closed(FileErrorCause::AccessDenied), Closed(FileErrorCause::AccessDenied)};
+    for (const auto& link : links) {
+        if (link.content) {
+            std::ofstream out(link.target, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(link.content->data()),
+                      static_cast<std::streamsize>(link.content->size()));
+        }
+        std::filesystem::create_symlink(link.target, FilePath());
+        for (const auto& op : operations) {
+            reports.clear();
+            EXPECT_FALSE(op.run()) << link.what << ", " << op.what;
+            EXPECT_EQ(reports, twice) << link.what << ", " << op.what;
+            EXPECT_TRUE(std::filesystem::is_symlink(FilePath())) << link.what << ", " << op.what;
+            if (link.content)
+                EXPECT_TRUE(ReadBytes(link.target) == *link.content) << link.what << ", " << op.what;
+            else
+                EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link.target)))
+                    << link.what << ", " << op.what;
+        }
+        std::filesystem::remove(FilePath());
+        std::filesystem::remove(link.target);
+    }
+
+    // Only the file's own name is refused: a folder reached through a link
+    // holds the scores like any other.
+    std::filesystem::create_directory_symlink(elsewhere, dir + "/linked");
+    table.Reset(dir + "/linked", 0);
+    reports.clear();
+    EXPECT_TRUE(table.Insert("Anna", 73));
+    EXPECT_EQ(reports, (std::vector<Report>{{dir + "/linked/scores.dat", FileErrorCause::NotFound, false}}));
+    EXPECT_EQ(ReadBytes(elsewhere + "/scores.dat").size(), 1280u);
+}
+
+// Another game that tries to save while this one is between reading its
+// table and writing it back (here: while it reads the clock for the date)
+// finds the file held and saves nothing, so neither score is lost.
+TEST_F(ScoreTableTest, AnInsertionHoldsTheFileFromItsLoadToItsSave)
+{
+    CScoreTable other;
+    std::vector<Report> otherReports;
+    other.SetFileErrorReporter([&](const std::string& path, FileErrorCause cause, bool open) {
+        otherReports.push_back({path, cause, open});
+    });
+    other.Reset(dir, 0);
+    std::optional<bool> otherSaved;
+    bool inOther = false;
+    SetCalendarSourceForTesting([&] {
+        if (!otherSaved && !inOther) {
+            inOther = true;
+            otherSaved = other.Insert("Bo", 20);
+            inOther = false;
+        }
+        return now;
+    });
+
+    ASSERT_TRUE(table.Insert("Anna", 30));
+    ASSERT_TRUE(otherSaved.has_value());
+    EXPECT_FALSE(*otherSaved);
+    EXPECT_EQ(otherReports, (std::vector<Report>{Closed(FileErrorCause::SharingViolation),
+                                                 Closed(FileErrorCause::SharingViolation)}));
+    ASSERT_TRUE(table.Load());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Anna", "-", "-", "-", "-"}));
+
+    // Once the file is free again the other game saves.
+    EXPECT_TRUE(other.Insert("Bo", 20));
+    ASSERT_TRUE(table.Load());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Bo", "Anna", "-", "-", "-"}));
+}
+
+// Games in separate processes saving at the same moment: a save that finds
+// the file held reports failure and is tried again, and every insertion that
+// reported success is in the table unless five better ones are.
+TEST_F(ScoreTableTest, GamesSavingAtOnceLoseNoSavedScore)
+{
+    constexpr int GAMES = 4;
+    constexpr int TIMES = 2;
+    constexpr int ROUNDS = 20;
+    for (int round = 0; round < ROUNDS; ++round) {
+        std::filesystem::remove(FilePath());
+        int start[2], saved[2];
+        ASSERT_EQ(::pipe(start), 0);
+        ASSERT_EQ(::pipe(saved), 0);
+        std::vector<pid_t> games;
+        for (int game = 0; game < GAMES; ++game) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0) << std::strerror(errno);
+            if (child == 0) {
+                ::close(start[1]);
+                ::close(saved[0]);
+                char go;
+                const bool started = ::read(start[0], &go, 1) == 0;
+                // A slow clock read stands for a busy machine that stops a
+                // game between reading the table and writing it back.
+                SetCalendarSourceForTesting([this] {
+                    ::usleep(500);
+                    return now;
+                });
+                CScoreTable mine;
+                bool held = false;
+                mine.SetFileErrorReporter([&](const std::string&, FileErrorCause cause, bool) {
+                    held = held || cause == FileErrorCause::SharingViolation;
+                });
+                mine.Reset(dir, 1);
+                bool sent = true;
+                unsigned jitter = static_cast<unsigned>(game + 1);
+                for (int i = 0, attempts = 0; started && i < TIMES && attempts < 10000; ++attempts) {
+                    // Distinct times; each game's get better.
+                    const int32_t seconds = 1 + game + GAMES * (TIMES - 1 - i);
+                    held = false;
+                    if (mine.Insert("game " + std::to_string(game), seconds)) {
+                        sent = sent && ::write(saved[1], &seconds, sizeof seconds) == sizeof seconds;
+                        ++i;
+                    } else if (held) {
+                        jitter = jitter * 1103515245u + 12345u;
+                        ::usleep((jitter >> 8) % 1000);
+                    } else {
+                        ++i; // no place for this time
+                    }
+                }
+                ::_exit(started && sent ? 0 : 1);
+            }
+            games.push_back(child);
+        }
+        ::close(start[0]);
+        ::close(saved[1]);
+        ::close(start[1]); // all games go at once
+
+        std::vector<int32_t> successes;
+        int32_t seconds;
+        while (::read(saved[0], &seconds, sizeof seconds) == sizeof seconds)
+            successes.push_back(seconds);
+        ::close(saved[0]);
+        for (const pid_t child : games) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+        }
+
+        std::sort(successes.begin(), successes.end());
+        std::vector<int32_t> expected(5, 0);
+        std::copy_n(successes.begin(), std::min<size_t>(successes.size(), 5), expected.begin());
+        table.Reset(dir, 1);
+        ASSERT_TRUE(table.Load());
+        std::vector<int32_t> stored;
+        for (int k = 0; k < 5; ++k)
+            stored.push_back(table.GetEntry(k).seconds);
+        ASSERT_EQ(stored, expected) << "round " << round << ", " << successes.size() << " saved";
+    }
+}
+
 TEST_F(ScoreTableTest, EachFailedOpenAttemptIsReported)
 {
     const std::string plainFile = dir + "/plain";
@@ -449,9 +618,11 @@ TEST_F(ScoreTableTest, LevelOutsideTheFileTouchesNothing)
 
 TEST_F(ScoreTableTest, FailedWriteIsReportedWhileOpen)
 {
-    if (::access("/dev/full", W_OK) != 0)
-        GTEST_SKIP() << "no /dev/full";
-    std::filesystem::create_symlink("/dev/full", FilePath());
+    // A device node of its own that takes no byte, as /dev/full does.
+    if (::mknod(FilePath().c_str(), S_IFCHR | 0666, ::makedev(1, 7)) != 0)
+        GTEST_SKIP() << "cannot make a device node: " << std::strerror(errno);
+    if (::access(FilePath().c_str(), W_OK) != 0)
+        GTEST_SKIP() << "the device node cannot be opened";
 
     EXPECT_FALSE(table.Load());
     EXPECT_EQ(reports, (std::vector<Report>{Open(FileErrorCause::DiskFull)}));
