@@ -3,7 +3,19 @@
 #include <QApplication>
 #include <QSettings>
 
+#include <dlfcn.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/Kernel.h"
 #include "platform/MessageBox.h"
@@ -43,8 +55,8 @@ CWinApp::~CWinApp()
 
 const AFX_MSGMAP* CWinApp::GetThisMessageMap()
 {
-    typedef CWinApp ThisClass;
-    static const AFX_MSGMAP_ENTRY entries[] = {ON_COMMAND(ID_HELP, OnHelp){0, 0, 0, 0, nullptr}};
+    // ID_HELP is the application's to route: its own map names OnHelp.
+    static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, nullptr}};
     static const AFX_MSGMAP map = {&CCmdTarget::GetThisMessageMap, &entries[0]};
     return &map;
 }
@@ -92,6 +104,29 @@ std::unique_ptr<QSettings> OpenSettings(const CString& key, LPCSTR appName)
                                        organisation.isEmpty() ? application : organisation, application);
 }
 
+// A stored decimal number as an int: one that does not fit saturates at the
+// nearest end of the range, so a huge level stays the highest and a huge
+// flag stays set; anything that is not a number gives the default.
+int ProfileIntFromText(const std::string& stored, int defaultValue)
+{
+    size_t first = stored.find_first_not_of(" \t");
+    const size_t last = stored.find_last_not_of(" \t");
+    if (first == std::string::npos) return defaultValue;
+    const bool negative = stored[first] == '-';
+    if (stored[first] == '+' || negative) ++first;
+    if (first > last) return defaultValue;
+    const std::string_view digits(stored.data() + first, last + 1 - first);
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return defaultValue;
+    const size_t significant = digits.find_first_not_of('0');
+    if (significant == std::string_view::npos) return 0;
+    const std::string_view value = digits.substr(significant);
+    if (value.size() > 10) return negative ? INT_MIN : INT_MAX;  // eleven digits or more: far outside an int
+    int64_t magnitude = 0;
+    for (char c : value) magnitude = magnitude * 10 + (c - '0');
+    const int64_t number = negative ? -magnitude : magnitude;
+    return static_cast<int>(std::clamp<int64_t>(number, INT_MIN, INT_MAX));
+}
+
 QString SettingsKey(LPCSTR section, LPCSTR entry)
 {
     return QString::fromUtf8(section ? section : "") + QLatin1Char('/') + QString::fromUtf8(entry ? entry : "");
@@ -104,9 +139,8 @@ UINT CWinApp::GetProfileInt(LPCSTR section, LPCSTR entry, int defaultValue)
     auto settings = OpenSettings(m_strRegistryKey, m_pszAppName);
     const QVariant value = settings->value(SettingsKey(section, entry));
     if (!value.isValid()) return static_cast<UINT>(defaultValue);
-    bool ok = false;
-    const qlonglong number = value.toLongLong(&ok);
-    return ok ? static_cast<UINT>(number) : static_cast<UINT>(defaultValue);
+    // Callers read the result as the int that WriteProfileInt stored.
+    return static_cast<UINT>(ProfileIntFromText(value.toString().toStdString(), defaultValue));
 }
 
 BOOL CWinApp::WriteProfileInt(LPCSTR section, LPCSTR entry, int value)
@@ -155,7 +189,12 @@ HCURSOR CWinApp::LoadStandardCursor(LPCSTR name) const
     return LoadCursorA(nullptr, name);
 }
 
-void CWinApp::OnHelp() {}
+void CWinApp::OnHelp()
+{
+    // Help for the current context would open the application's help file
+    // in the system's help program: no help file ships with the program and
+    // no key is turned into ID_HELP, so there is nothing to show.
+}
 
 int CWinApp::DoMessageBox(LPCSTR prompt, UINT type, UINT)
 {
@@ -216,8 +255,88 @@ int AfxMessageBox(LPCSTR text, UINT type, UINT helpId)
     return MessageBoxA(nullptr, text, "", type);
 }
 
+namespace {
+
+// The value after a Qt command-line option ("-platform offscreen", also
+// written "--platform"), or null.
+const char* OptionValue(int argc, char** argv, const char* option)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        const char* arg = argv[i];
+        if (arg[0] == '-' && arg[1] == '-') ++arg;
+        if (arg[0] == '-' && std::strcmp(arg + 1, option) == 0) return argv[i + 1];
+    }
+    return nullptr;
+}
+
+// The platforms Qt tries in order ("wayland;xcb" falls back to xcb), without
+// their options ("xcb:option"); xcb when nothing is chosen.
+std::vector<std::string> PlatformCandidates(int argc, char** argv)
+{
+    const char* chosen = OptionValue(argc, argv, "platform");
+    if (!chosen || !*chosen) chosen = std::getenv("QT_QPA_PLATFORM");
+    std::vector<std::string> names;
+    std::string list = chosen ? chosen : "";
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t stop = list.find(';', start);
+        if (stop == std::string::npos) stop = list.size();
+        std::string name = list.substr(start, stop - start);
+        name = name.substr(0, name.find(':'));
+        if (!name.empty()) names.push_back(name);
+        start = stop + 1;
+    }
+    if (names.empty()) names.push_back("xcb");
+    return names;
+}
+
+// Whether an X server answers on the display. libxcb is the library Qt's
+// xcb platform connects with; it is loaded here only when that platform is
+// chosen, so runs on other platforms do not need it.
+bool CanConnectToX(const std::string& display)
+{
+    void* library = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return true;  // Qt's xcb platform cannot load either and says so itself
+    auto* connect = reinterpret_cast<decltype(&xcb_connect)>(dlsym(library, "xcb_connect"));
+    auto* hasError = reinterpret_cast<decltype(&xcb_connection_has_error)>(dlsym(library, "xcb_connection_has_error"));
+    auto* disconnect = reinterpret_cast<decltype(&xcb_disconnect)>(dlsym(library, "xcb_disconnect"));
+    bool connected = true;
+    if (connect && hasError && disconnect) {
+        // Never null: a failed connection is an error object to free.
+        xcb_connection_t* connection = connect(display.c_str(), nullptr);
+        connected = hasError(connection) == 0;
+        disconnect(connection);
+    }
+    dlclose(library);
+    return connected;
+}
+
+}  // namespace
+
+std::string platform::DisplayProblem(int argc, char** argv)
+{
+    const std::vector<std::string> candidates = PlatformCandidates(argc, argv);
+    // Another platform, or a fallback after xcb, is Qt's to start.
+    if (std::any_of(candidates.begin(), candidates.end(), [](const std::string& n) { return n != "xcb"; }))
+        return std::string();
+    const char* option = OptionValue(argc, argv, "display");
+    const char* variable = std::getenv("DISPLAY");
+    const std::string display = option ? option : (variable ? variable : "");
+    const std::string program = ExecutableBaseName().GetString();
+    if (display.empty()) return program + " needs an X display, but DISPLAY is not set.";
+    if (!CanConnectToX(display)) return program + " needs an X display, but cannot connect to \"" + display + "\".";
+    return std::string();
+}
+
 int AfxWinMain(int argc, char** argv)
 {
+    // Checked before Qt loads its platform: Qt ends a failed platform with
+    // an abort and a hint to reinstall.
+    const std::string problem = platform::DisplayProblem(argc, argv);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        return 1;
+    }
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     CWinApp* app = AfxGetApp();

@@ -2,6 +2,8 @@
 // profile settings and the message box of the application.
 #pragma once
 
+#include <string>
+
 #include "platform/AfxWnd.h"
 
 #define ID_HELP 0xE146
@@ -24,6 +26,9 @@ public:
     // The settings live under the registry key's organisation and the
     // application's name: an INI file under ~/.config/<key>/<name>.ini.
     void SetRegistryKey(LPCSTR key);
+    // The stored int (negative ones too, as the bits of the UINT); a stored
+    // number beyond the int range gives INT_MAX or INT_MIN, a missing entry
+    // or one that is not a decimal number gives the default.
     UINT GetProfileInt(LPCSTR section, LPCSTR entry, int defaultValue);
     BOOL WriteProfileInt(LPCSTR section, LPCSTR entry, int value);
     CString GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR defaultValue = nullptr);
@@ -35,6 +40,7 @@ public:
     HCURSOR LoadCursor(UINT id) const;
     HCURSOR LoadStandardCursor(LPCSTR name) const;
 
+    // The target of ID_HELP in an application's own message map.
     void OnHelp();
 
     // Shows a message box owned by the main window with the application's
@@ -62,5 +68,16 @@ HINSTANCE AfxGetInstanceHandle();
 int AfxMessageBox(LPCSTR text, UINT type = 0, UINT helpId = 0);
 
 // The framework's entry point: makes the Qt application and runs the one
-// static application object.
+// static application object. Without an X display to run on it says so on
+// stderr and returns 1.
 int AfxWinMain(int argc, char** argv);
+
+namespace platform {
+
+// Why the program cannot start on the X display that Qt's xcb platform would
+// open for these arguments and this environment ("-platform", then
+// QT_QPA_PLATFORM; "-display", then DISPLAY): one line for stderr, or an
+// empty text when the display answers or another platform is chosen.
+std::string DisplayProblem(int argc, char** argv);
+
+}  // namespace platform

@@ -12,6 +12,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -297,6 +298,10 @@ BOOL FreeResource(HGLOBAL)
 namespace platform {
 namespace {
 
+// Far beyond any picture of the program; a picture of at most 256 MiB.
+constexpr int kMaxDibSide = 32768;
+constexpr size_t kMaxDibPixels = size_t{1} << 26;
+
 struct BitfieldChannel {
     uint32_t mask = 0;
     int shift = 0;
@@ -329,8 +334,9 @@ bool DecodeDib(const unsigned char* data, size_t size, DecodedDib* out, const CO
     if (!data || !out) return false;
     const unsigned char* bitsStart = nullptr;
     const unsigned char* end = data + size;
+    uint32_t offBits = 0;
     if (HasFileHeader(data, size)) {
-        const uint32_t offBits = Read32(data + 10);
+        offBits = Read32(data + 10);
         if (offBits >= size) return false;
         bitsStart = data + offBits;
         data += 14;
@@ -338,6 +344,8 @@ bool DecodeDib(const unsigned char* data, size_t size, DecodedDib* out, const CO
     }
     if (size < 12) return false;
     const uint32_t headerSize = Read32(data);
+    // Bits that start inside the file or info header are no picture.
+    if (bitsStart && offBits < 14 + static_cast<uint64_t>(headerSize)) return false;
     int width = 0;
     int height = 0;
     int bitCount = 0;
@@ -360,8 +368,12 @@ bool DecodeDib(const unsigned char* data, size_t size, DecodedDib* out, const CO
     }
     if (heightOverride) height = height < 0 ? -heightOverride : heightOverride;
     const bool topDown = height < 0;
-    const int h = topDown ? -height : height;
-    if (width <= 0 || h <= 0 || width > 32768 || h > 32768) return false;
+    // Widened first: the magnitude of INT_MIN does not fit an int.
+    const int64_t rows = topDown ? -static_cast<int64_t>(height) : height;
+    if (width <= 0 || rows <= 0 || width > kMaxDibSide || rows > kMaxDibSide) return false;
+    const int h = static_cast<int>(rows);
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(h);
+    if (pixels > kMaxDibPixels) return false;
 
     const bool rle = compression == BI_RLE8 || compression == BI_RLE4;
     if (compression == BI_RLE8 && bitCount != 8) return false;
@@ -420,13 +432,18 @@ bool DecodeDib(const unsigned char* data, size_t size, DecodedDib* out, const CO
     if (bitsStart > end) return false;
     const size_t available = static_cast<size_t>(end - bitsStart);
 
+    // The data must hold the picture before the picture is made: every row
+    // of uncompressed bits, or, for run-length data, codes that can fill
+    // every pixel (a two-byte code fills at most 255).
+    const size_t stride = ((static_cast<size_t>(width) * static_cast<size_t>(bitCount) + 31) / 32) * 4;
+    if (!rle && available / stride < static_cast<size_t>(h)) return false;
+    if (rle && available / 2 < (pixels + 254) / 255) return false;
+
     QImage image(width, h, keepAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull()) return false;
     auto rowOf = [&](int storedRow) { return topDown ? storedRow : h - 1 - storedRow; };
 
     if (!rle) {
-        const size_t stride = ((static_cast<size_t>(width) * bitCount + 31) / 32) * 4;
-        if (available < stride * h) return false;
         for (int sy = 0; sy < h; ++sy) {
             const unsigned char* src = bitsStart + stride * sy;
             QRgb* dst = reinterpret_cast<QRgb*>(image.scanLine(rowOf(sy)));

@@ -88,7 +88,10 @@ BOOL FreeResource(HGLOBAL resourceData);
 
 // A device-dependent bitmap decoded from the bitmap resource (1, 4, 8 bits
 // with colour table, RLE4, RLE8, 16, 24, 32 bits). Its BITMAP info keeps the
-// stored format's bits per pixel; bmBits is null.
+// stored format's bits per pixel; bmBits is null. Data that cannot hold the
+// picture its header declares (too few bits or run-length codes, a colour
+// table or bits outside the data, more than 2^26 pixels) gives null with
+// ERROR_INVALID_DATA, like any damaged resource.
 HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name);
 
 // Cursor 163 of the module, or a system cursor (null instance, IDC_*).

@@ -19,7 +19,7 @@ constexpr DWORD kLineEdit = kChild | ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_T
 constexpr const char* kFont = "MS Sans Serif";
 
 // The maker's address, also the target of the board's hidden link.
-constexpr const char* kMakerUrl = "http://www.merovix.com";
+constexpr const char* kMakerUrl = QUORVEL_MAKER_URL;
 constexpr const char* kGraphicsUrl = "http://www.sunforge-graphics.com";
 
 // 102: the board

@@ -8,6 +8,13 @@
 // Strings
 #define IDS_TITLE 1
 
+// Version block
+#define VS_VERSION_INFO 1
+
+// The maker's web address: the board's hidden link, the about dialog and the
+// version block's comment.
+#define QUORVEL_MAKER_URL "http://www.merovix.com"
+
 // Dialog templates
 #define IDD_QUORVEL_DIALOG 102
 #define IDD_SENDMAIL 107

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
   libasound2-dev libasound2-plugins alsa-utils
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-apps x11-utils x11-xserver-utils imagemagick libx11-dev libxtst-dev
+  xvfb xdotool x11-apps x11-utils x11-xserver-utils imagemagick libx11-dev libxtst-dev libxcb1-dev
   pulseaudio openbox
   fonts-dejavu-core locales
 )
