@@ -560,13 +560,31 @@ Qt::WindowFlags TopLevelFlags(DWORD style, DWORD exStyle)
 {
     Qt::WindowFlags flags = Qt::Window;
     if ((style & WS_CAPTION) == WS_CAPTION) {
-        flags |= Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-        if (style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        // A captioned window is a dialog to the window manager: a title and a
+        // close button, never minimize or maximize. (Without any button hint
+        // Qt leaves the decorations to the window manager, which then shows
+        // all of its buttons.)
+        flags |= Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+        if (style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint;
     } else {
         flags |= Qt::FramelessWindowHint;
     }
     if (exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
     return flags;
+}
+
+// A top-level window without a sizing border keeps the size the program
+// gives it: the window manager offers no resizing.
+bool FixedSize(HWND hwnd)
+{
+    return !hwnd->parent && !(hwnd->style & WS_THICKFRAME);
+}
+
+void SetWindowSize(HWND hwnd, int width, int height)
+{
+    QWidget* widget = hwnd->widget;
+    if (FixedSize(hwnd)) widget->setFixedSize(std::max(0, width), std::max(0, height));
+    else widget->resize(std::max(0, width), std::max(0, height));
 }
 
 void ForgetWindow(HWND hwnd)
@@ -839,7 +857,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     if (y == static_cast<int>(0x80000000)) y = 0;
     if (width == static_cast<int>(0x80000000)) width = 100;
     if (height == static_cast<int>(0x80000000)) height = 100;
-    widget->setGeometry(x, y, std::max(0, width), std::max(0, height));
+    widget->move(x, y);
+    SetWindowSize(hwnd, width, height);
     if (child && (style & WS_DISABLED)) widget->setEnabled(false);
     // Qt would show a child together with its parent; the window shows only
     // when its style or ShowWindow says so.
@@ -1263,12 +1282,15 @@ BOOL EnableWindow(HWND hwnd, BOOL enable)
     }
     if (wasDisabled == !enable) return wasDisabled ? TRUE : FALSE;
     if (!enable) {
-        // A disabled window gives up any mouse mode it is in, its capture
-        // (or a child's) and the keyboard focus.
+        // A disabled window gives up any mouse mode it is in and its capture
+        // (or a child's). A disabled control loses the focus; a top-level
+        // window keeps the one of its children, to have it back when it is
+        // enabled, but no key reaches it meanwhile.
         Dispatch(hwnd, WM_CANCELMODE, 0, 0);
         if (!IsLiveWindow(hwnd)) return FALSE;
         if (IsLiveWindow(g_capture) && IsSelfOrDescendant(hwnd, g_capture)) ReleaseCapture();
-        if (IsLiveWindow(g_focus) && IsSelfOrDescendant(hwnd, g_focus)) SetFocus(nullptr);
+        if (IsLiveWindow(g_focus) && (g_focus == hwnd || (hwnd->parent && IsSelfOrDescendant(hwnd, g_focus))))
+            SetFocus(nullptr);
     }
     Dispatch(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
     if (IsLiveWindow(hwnd) && hwnd->surfaceWidget) InvalidateRect(hwnd, nullptr, TRUE);
@@ -1306,7 +1328,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     }
     if (!(flags & SWP_NOMOVE)) widget->move(x, y);
     if (!(flags & SWP_NOSIZE)) {
-        widget->resize(std::max(0, cx), std::max(0, cy));
+        SetWindowSize(hwnd, cx, cy);
         EnsureSurface(hwnd);
     }
     if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);

@@ -362,9 +362,9 @@ TEST_F(WindowTest, DisabledTopLevelRefusesInputButKeepsItsChildrenEnabled)
     EXPECT_EQ(Count(top, WM_LBUTTONDOWN), 1);
 }
 
-// Disabling a window ends what the mouse and keyboard were doing with it:
-// whichever of it and its children held the capture or the focus loses it,
-// as a window that then sits behind a modal dialog must.
+// Disabling a window ends what the mouse was doing with it: whichever of it
+// and its children held the capture loses it, as a window that then sits
+// behind a modal dialog must; nothing inside it can take the focus.
 struct DisableCase {
     const char* name;
     bool captureOnChild;
@@ -373,11 +373,12 @@ struct DisableCase {
 
 class DisableTest : public WindowTest, public ::testing::WithParamInterface<DisableCase> {};
 
-TEST_P(DisableTest, DisablingCancelsTheModeAndTakesCaptureAndFocus)
+TEST_P(DisableTest, DisablingCancelsTheModeAndTakesTheCapture)
 {
     const DisableCase& c = GetParam();
     HWND top = Top("RecorderDbl", 300, 200);
     HWND child = Child(top, 5, 10, 10, 50, 50);
+    HWND sibling = Child(top, 6, 100, 10, 50, 50);
     HWND other = Top("RecorderPlain", 100, 100);
     ShowWindow(top, SW_SHOW);
     Pump();
@@ -389,12 +390,12 @@ TEST_P(DisableTest, DisablingCancelsTheModeAndTakesCaptureAndFocus)
     EXPECT_EQ(Count(top, WM_CANCELMODE), 1);
     EXPECT_EQ(GetCapture(), nullptr);
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr) << "the pointer grab outlives the capture";
-    EXPECT_EQ(GetFocus(), nullptr);
-    EXPECT_EQ(SetFocus(child), nullptr);
-    EXPECT_EQ(GetFocus(), nullptr) << "a window inside a disabled one took the focus";
+    EXPECT_EQ(GetFocus(), c.focusOnChild ? child : nullptr);
+    EXPECT_EQ(SetFocus(sibling), nullptr);
+    EXPECT_NE(GetFocus(), sibling) << "a window inside a disabled one took the focus";
     EnableWindow(top, TRUE);
-    SetFocus(child);
-    EXPECT_EQ(GetFocus(), child);
+    SetFocus(sibling);
+    EXPECT_EQ(GetFocus(), sibling);
 
     // A capture elsewhere is not the disabled window's to give up.
     SetCapture(other);
@@ -437,6 +438,45 @@ TEST_F(WindowTest, InputIsNeverRedirectedToADisabledWindowOrAnotherTopLevel)
     EXPECT_EQ(GetCapture(), nullptr);
     behind->disabled = false;
 }
+
+// What a window manager is told about a top-level window: a captioned one is
+// a dialog with a close button and neither minimize nor maximize, and only a
+// sizing border lets the user resize it.
+struct FrameCase {
+    const char* name;
+    DWORD style;
+    bool dialog;
+    bool fixed;
+};
+
+class FrameTest : public WindowTest, public ::testing::WithParamInterface<FrameCase> {};
+
+TEST_P(FrameTest, TheFrameFollowsTheStyle)
+{
+    const FrameCase& c = GetParam();
+    HWND hwnd = CreateWindowExA(0, "RecorderPlain", "framed", c.style, 10, 10, 120, 90, nullptr, nullptr, nullptr,
+                                nullptr);
+    created.push_back(hwnd);
+    QWidget* widget = platform::WidgetOf(hwnd);
+    const Qt::WindowFlags flags = widget->windowFlags();
+    EXPECT_EQ((flags & Qt::WindowType_Mask) == Qt::Dialog, c.dialog);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    if (c.dialog) {
+        EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    }
+    EXPECT_EQ(widget->minimumSize() == widget->maximumSize(), c.fixed);
+    SetWindowPos(hwnd, nullptr, 0, 0, 200, 150, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(widget->size(), QSize(200, 150)) << "the program still sizes a fixed window";
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, FrameTest,
+                         ::testing::Values(FrameCase{"Popup", WS_POPUP, false, true},
+                                           FrameCase{"ModalFrame", WS_POPUP | WS_CAPTION | DS_MODALFRAME, true, true},
+                                           FrameCase{"SystemMenu", WS_POPUP | WS_CAPTION | WS_SYSMENU, true, true},
+                                           FrameCase{"SizingBorder", WS_POPUP | WS_CAPTION | WS_THICKFRAME, true,
+                                                     false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, WindowRegionBecomesTheWidgetMaskAndBelongsToTheWindow)
 {
