@@ -6,49 +6,15 @@
 # With a window manager (openbox) the drag is the window manager's move;
 # without one it is the game's own move loop.
 set -euo pipefail
-exe=$(readlink -f "$1")
 wm=${2:-}
-work=$(mktemp -d)
-xpid=
-gpid=
-wpid=
-cleanup() {
-  [ -n "$gpid" ] && kill "$gpid" 2>/dev/null || true
-  [ -n "$wpid" ] && kill "$wpid" 2>/dev/null || true
-  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/cwd"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset ALSA_CONFIG_PATH QT_QPA_PLATFORM WAYLAND_DISPLAY
-# No sound device here: every sound becomes its beep, which waits its length.
-
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
-xpid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
-xsetroot -solid '#00ff00'
-if [ -n "$wm" ]; then
-  "$wm" >"$work/wm.log" 2>&1 &
-  wpid=$!
-  sleep 1
-fi
-
-pixel() {  # pixel X Y -> "R G B" of the root window
-  import -window root -crop "1x1+$1+$2" -depth 8 rgb:- 2>/dev/null | od -An -tu1 | tr -s ' ' | sed 's/^ //'
-}
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
 is_green() { [ "$1" = "0 255 0" ]; }
 
-cd "$work/cwd"
-"$exe" >"$work/out.log" 2>&1 &
-gpid=$!
-wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quorvel 1.0.0.2$' | head -n1) || fail "no board window"
-eval "$(xdotool getwindowgeometry --shell "$wid")"
+e2e_begin
+# No sound device here: every sound becomes its beep, which waits its length.
+e2e_x "$wm"
+e2e_game "$1"
 [ "$WIDTH" = 495 ] && [ "$HEIGHT" = 488 ] || fail "board is ${WIDTH}x${HEIGHT}"
 [ "$X" = 265 ] && [ "$Y" = 140 ] || fail "board is not centred: $X,$Y"
 sleep 0.5
@@ -86,7 +52,7 @@ drag() {
   sleep 0.2
   xdotool mouseup 1
   sleep 0.3
-  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  e2e_geometry
 }
 
 # Dragging the sun by its top ray moves the window.

@@ -1,0 +1,88 @@
+# Shared steps of the end-to-end tests, sourced by them: a throwaway HOME,
+# settings and working directory, a virtual X server, an optional window
+# manager and sound server, the game, and clean-up of what was started.
+#   e2e_begin                 temporary folders; sets $work
+#   e2e_x [WINDOW-MANAGER]    Xvfb -noreset (1024x768, green root), then the manager
+#   e2e_sound                 a real-time PulseAudio null sink for the game's sounds
+#   e2e_game PATH-TO-QUORVEL  starts it in the working folder; sets $gpid, $wid, X, Y
+# Board coordinates are the window's own: e2e_at BX BY gives screen ones.
+
+e2e_pids=()
+work=
+gpid=
+wid=
+
+e2e_cleanup() {
+  local rc=$? i
+  if [ -n "$gpid" ]; then kill "$gpid" 2>/dev/null || true; fi
+  for ((i = ${#e2e_pids[@]} - 1; i >= 0; i--)); do
+    kill "${e2e_pids[i]}" 2>/dev/null || true
+    wait "${e2e_pids[i]}" 2>/dev/null || true
+  done
+  if [ -n "$work" ]; then rm -rf "$work"; fi
+  exit "$rc"
+}
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# e2e_started PID: stopped again by the clean-up, last started first.
+e2e_started() { e2e_pids+=("$1"); }
+
+e2e_begin() {
+  work=$(mktemp -d)
+  trap e2e_cleanup EXIT
+  export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/run"
+  mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/cwd"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  unset ALSA_CONFIG_PATH QT_QPA_PLATFORM WAYLAND_DISPLAY PULSE_SERVER PULSE_RUNTIME_PATH PULSE_COOKIE
+}
+
+e2e_x() {
+  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
+  e2e_started $!
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+  [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  export DISPLAY=":$(head -n1 "$work/display")"
+  xsetroot -solid '#00ff00'
+  if [ -n "${1:-}" ]; then
+    "$1" >"$work/wm.log" 2>&1 &
+    e2e_started $!
+    sleep 1
+  fi
+}
+
+# Without norewinds=1 the null sink makes every drain about two seconds late.
+# ALSA's default reaches the server through the pulse plugin once it runs.
+e2e_sound() {
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 \
+    -L "module-null-sink sink_name=null rate=44100 norewinds=1" \
+    -L "module-native-protocol-unix auth-anonymous=1" >"$work/pulseaudio.log" 2>&1 &
+  e2e_started $!
+  local pid=$!
+  for _ in $(seq 200); do
+    [ -S "$XDG_RUNTIME_DIR/pulse/native" ] && pactl info >/dev/null 2>&1 && return 0
+    kill -0 "$pid" 2>/dev/null || fail "pulseaudio did not start: $(cat "$work/pulseaudio.log")"
+    sleep 0.05
+  done
+  fail "pulseaudio opened no socket: $(cat "$work/pulseaudio.log")"
+}
+
+e2e_geometry() { eval "$(xdotool getwindowgeometry --shell "$wid")"; }
+
+e2e_game() {
+  local exe
+  exe=$(readlink -f "$1")
+  cd "$work/cwd" || fail "no working folder"
+  "$exe" >"$work/out.log" 2>&1 &
+  gpid=$!
+  wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quorvel 1.0.0.2$' | head -n1) || fail "no board window"
+  e2e_geometry
+}
+
+e2e_alive() { kill -0 "$gpid" 2>/dev/null; }
+
+e2e_at() { echo "$((X + $1)) $((Y + $2))"; }
+
+pixel() {  # pixel X Y -> "R G B" of the root window
+  import -window root -crop "1x1+$1+$2" -depth 8 rgb:- 2>/dev/null | od -An -tu1 | tr -s ' ' | sed 's/^ //'
+}
