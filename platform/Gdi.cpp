@@ -13,6 +13,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <map>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -609,9 +610,35 @@ bool IsOneOf(const QString& face, std::initializer_list<const char*> names)
     return false;
 }
 
+// Dialog layouts are measured in the base units of the Windows dialog font,
+// whose letters average half their pixel height in width. A wider stand-in
+// is narrowed to that, so that every label fits the place its layout gives.
+void NarrowToDialogWidth(QFont& font, int pixels)
+{
+    static std::map<std::pair<QString, int>, int> stretches;
+    const auto key = std::make_pair(font.family() + QLatin1Char('/') + QString::number(font.weight()), pixels);
+    auto found = stretches.find(key);
+    if (found == stretches.end()) {
+        static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+        const int allowed = static_cast<int>(letters.size()) * pixels / 2;
+        const int natural = QFontMetrics(font).horizontalAdvance(letters);
+        int stretch = natural > allowed ? std::max(50, 100 * allowed / natural) : 100;
+        // Hinting rounds each letter: narrow on until the measured text fits.
+        QFont narrowed = font;
+        for (int tries = 0; stretch > 50 && stretch < 100 && tries < 20; ++tries) {
+            narrowed.setStretch(stretch);
+            if (QFontMetrics(narrowed).horizontalAdvance(letters) <= allowed) break;
+            --stretch;
+        }
+        found = stretches.emplace(key, stretch).first;
+    }
+    if (found->second != 100) font.setStretch(found->second);
+}
+
 QFont QtFontOf(const LOGFONTA& lf)
 {
     QFont font;
+    bool standIn = false;
     const QString face = QString::fromUtf8(lf.lfFaceName, static_cast<int>(strnlen(lf.lfFaceName, LF_FACESIZE)));
     const bool fixed = (lf.lfPitchAndFamily & 0x3) == FIXED_PITCH ||
                        IsOneOf(face, {"Courier", "Courier New", "Fixedsys", "Terminal", "Lucida Console", "Consolas"});
@@ -626,6 +653,7 @@ QFont QtFontOf(const LOGFONTA& lf)
         // The desktop's sans-serif font stands in for the Windows ones.
         font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
         font.setStyleHint(QFont::SansSerif);
+        standIn = true;
     } else {
         font.setFamily(face);
         font.setStyleHint(QFont::SansSerif);
@@ -639,6 +667,7 @@ QFont QtFontOf(const LOGFONTA& lf)
     font.setUnderline(lf.lfUnderline != 0);
     font.setStrikeOut(lf.lfStrikeOut != 0);
     if (lf.lfQuality == NONANTIALIASED_QUALITY) font.setStyleStrategy(QFont::NoAntialias);
+    if (standIn) NarrowToDialogWidth(font, pixels);
     return font;
 }
 

@@ -898,6 +898,33 @@ TEST_F(Gdi, TextIsMeasuredInTheSelectedFont)
     DeleteObject(big);
 }
 
+TEST_F(Gdi, TheDialogFontStandInKeepsTheWidthOfTheDialogBaseUnits)
+{
+    // Layouts give each label the room the Windows dialog font needs: the
+    // name label of the name dialog is 37 units (56 pixels) wide and one line
+    // high, and its text must not wrap there.
+    Canvas c(10, 10);
+    for (int pixels : {11, 13, 16}) {
+        SCOPED_TRACE(pixels);
+        HFONT font = CreateFontA(-pixels, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+        HGDIOBJ old = SelectObject(c.dc(), font);
+        SIZE letters{};
+        ASSERT_TRUE(GetTextExtentPoint32A(c.dc(), "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", -1, &letters));
+        EXPECT_LE(letters.cx, 52 * pixels / 2 + 2);
+        EXPECT_GE(letters.cx, 52 * pixels / 3) << "narrowed far more than needed";
+        if (pixels == 11) {
+            SIZE label{};
+            ASSERT_TRUE(GetTextExtentPoint32A(c.dc(), "Your name:", -1, &label));
+            EXPECT_LE(label.cx, 56);
+            RECT room{0, 0, 56, 13};
+            DrawTextA(c.dc(), "Your name:", -1, &room, DT_WORDBREAK | DT_CALCRECT);
+            EXPECT_LE(room.bottom, 13) << "the label wraps to a second line";
+        }
+        SelectObject(c.dc(), old);
+        DeleteObject(font);
+    }
+}
+
 TEST_F(Gdi, DrawTextPlacesASingleLineByItsFlags)
 {
     struct Case {
