@@ -1,16 +1,26 @@
 // The board with the real resources on the offscreen platform: start-up and
 // its failures, hit-testing, the skin buttons, Esc and the quit with the
-// settings, a painting failure, and a whole game won through window messages
-// with the name entered, the table shown and scores.dat read back.
+// settings, a painting failure, a whole game won through window messages
+// with the name entered, the table shown and scores.dat read back, a wrong
+// pad heard and seen, and a double click and the tool tips through real Qt
+// mouse input.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QPointer>
 #include <QSettings>
+#include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,7 +32,9 @@
 #include "app/QuorvelDlg.h"
 #include "core/TickCount.h"
 #include "platform/Testing.h"
+#include "platform/internal/GdiObjects.h"
 #include "platform/internal/WindowObject.h"
+#include "platform/internal/WindowSurface.h"
 #include "res/resource.h"
 #include "tests/platform/DialogTestSupport.h"
 
@@ -54,15 +66,133 @@ public:
 };
 SoundCapture* g_sound = nullptr;
 
+using Bytes = std::vector<unsigned char>;
+
 // Every play opens the capture anew, and ALSA then writes a file of its own
-// beside the first.
-uintmax_t CapturedBytes()
+// beside the first: sound.raw, sound.raw.0001, ... in the order of the plays.
+std::vector<fs::path> Takes()
 {
-    uintmax_t total = 0;
+    std::vector<fs::path> takes;
     for (const auto& entry : fs::directory_iterator(g_sound->dir)) {
-        if (entry.path().filename().string().rfind("sound.raw", 0) == 0) total += entry.file_size();
+        if (entry.path().filename().string().rfind("sound.raw", 0) == 0) takes.push_back(entry.path());
     }
-    return total;
+    std::sort(takes.begin(), takes.end());
+    return takes;
+}
+
+Bytes ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The samples of a WAVE resource: its "data" chunk, found by a walk of the
+// test's own through the RIFF chunks.
+Bytes WaveSamples(int id)
+{
+    HMODULE module = AfxGetResourceHandle();
+    HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(id), "WAVE");
+    HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
+    const auto* wav = static_cast<const unsigned char*>(loaded ? LockResource(loaded) : nullptr);
+    if (!wav) return {};
+    const size_t size = SizeofResource(module, found);
+    const auto get32 = [&](size_t p) {
+        uint32_t value = 0;
+        for (int i = 3; i >= 0; --i) value = (value << 8) | wav[p + static_cast<size_t>(i)];
+        return value;
+    };
+    if (size < 12 || std::memcmp(wav, "RIFF", 4) != 0 || std::memcmp(wav + 8, "WAVE", 4) != 0) return {};
+    for (size_t pos = 12; pos + 8 <= size;) {
+        const uint32_t length = get32(pos + 4);
+        if (pos + 8 + length > size) break;
+        if (std::memcmp(wav + pos, "data", 4) == 0) return Bytes(wav + pos + 8, wav + pos + 8 + length);
+        pos += 8 + length + (length & 1);
+    }
+    return {};
+}
+
+const UINT kPadLit[4] = {IDB_PAD0_LIT, IDB_PAD1_LIT, IDB_PAD2_LIT, IDB_PAD3_LIT};
+const UINT kPadNormal[4] = {IDB_PAD0_NORMAL, IDB_PAD1_NORMAL, IDB_PAD2_NORMAL, IDB_PAD3_NORMAL};
+
+// A bitmap resource as the platform decodes it.
+QImage Picture(UINT id)
+{
+    HBITMAP bitmap = LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(id));
+    if (!bitmap) return QImage();
+    QImage picture = platform::BitmapImage(bitmap).convertToFormat(QImage::Format_RGB32);
+    DeleteObject(bitmap);
+    return picture;
+}
+
+// Whether every sampled point of the pad's region shows the picture, laid
+// at the pad's corner.
+bool PadShows(const QImage& surface, CSkinPad& pad, const QImage& picture)
+{
+    int inside = 0;
+    for (int y = pad.m_y; y < std::min(pad.m_y + picture.height(), surface.height()); y += 3) {
+        for (int x = pad.m_x; x < std::min(pad.m_x + picture.width(), surface.width()); x += 3) {
+            if (!pad.Contains(POINT{x, y})) continue;
+            ++inside;
+            if ((surface.pixel(x, y) | 0xFF000000u) != (picture.pixel(x - pad.m_x, y - pad.m_y) | 0xFF000000u))
+                return false;
+        }
+    }
+    return inside > 0;
+}
+
+// A copy of the window's surface each time a change of it reaches the
+// screen, with the number of sound takes written by then.
+class SurfaceRecorder : public QObject {
+public:
+    explicit SurfaceRecorder(HWND hwnd) : m_hwnd(hwnd), m_widget(platform::WidgetOf(hwnd))
+    {
+        if (m_widget) m_widget->installEventFilter(this);
+    }
+    ~SurfaceRecorder() override
+    {
+        if (m_widget) m_widget->removeEventFilter(this);
+    }
+    struct Frame {
+        QImage surface;
+        size_t takes;
+    };
+    std::vector<Frame> frames;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            if (const QImage* surface = platform::WindowSurface(m_hwnd))
+                frames.push_back({surface->copy(), Takes().size()});
+        }
+        return false;
+    }
+
+private:
+    HWND m_hwnd;
+    QPointer<QWidget> m_widget;
+};
+
+// The left-button messages that reach a window's procedure.
+std::vector<UINT> g_buttonMessages;
+WNDPROC g_spiedProc = nullptr;
+LRESULT ButtonSpy(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP || msg == WM_LBUTTONDBLCLK) g_buttonMessages.push_back(msg);
+    return CallWindowProcA(g_spiedProc, hwnd, msg, wParam, lParam);
+}
+
+// Waits a few seconds at most for a tool tip with the text; the text of the
+// tip shown at the end otherwise, empty for none.
+std::string WaitForTip(const std::string& text)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 3000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (QToolTip::isVisible() && QToolTip::text().toStdString() == text) return text;
+    }
+    return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
 }
 
 uint32_t g_fakeTicks = 1000;
@@ -255,19 +385,37 @@ TEST_F(BoardTest, HitTestingFindsPadsFirstThenButtonsAndTheDragRegionElsewhere)
     EXPECT_EQ(hitTest(214, 119), HTCLIENT);
 }
 
-TEST_F(BoardTest, APadClickOutsideAGameFlashesThePadAndChecksNothing)
+// A real double click on a pad, detected by Qt and translated by the
+// platform: the first click flashes the pad with its tone and checks nothing
+// outside a game; the second arrives as a double click and presses nothing.
+TEST_F(BoardTest, ADoubleClickOnAPadOutsideAGameFlashesThePadOnce)
 {
     ASSERT_TRUE(Start());
-    const uintmax_t before = CapturedBytes();
-    ClickPad(1);
-    EXPECT_GT(CapturedBytes(), before);
-    EXPECT_TRUE(board()->GetRound().IsFreePlay());
-    EXPECT_EQ(board()->GetRound().GetSequence(), nullptr);
-    // The second click of a double click is no press.
-    const uintmax_t after = CapturedBytes();
-    Send(WM_LBUTTONDBLCLK, MK_LBUTTON, PointOn(1));
-    Send(WM_LBUTTONUP, 0, PointOn(1));
-    EXPECT_EQ(CapturedBytes(), after);
+    CQuorvelDlg* dlg = board();
+    QWidget* widget = platform::WidgetOf(dlg->m_hWnd);
+    ASSERT_NE(widget, nullptr);
+    QWindow* window = widget->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const CPoint pad = PointOn(1);
+    const Bytes tone = WaveSamples(IDR_WAVE_PAD1);
+    ASSERT_FALSE(tone.empty());
+
+    g_buttonMessages.clear();
+    g_spiedProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(dlg->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ButtonSpy)));
+    const size_t before = Takes().size();
+    QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(pad.x, pad.y));
+    dialogtest::Pump();
+    SetWindowLongPtrA(dlg->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_spiedProc));
+
+    EXPECT_EQ(g_buttonMessages,
+              (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}));
+    const std::vector<fs::path> takes = Takes();
+    ASSERT_EQ(takes.size(), before + 1);
+    EXPECT_TRUE(ReadBytes(takes.back()) == tone) << ReadBytes(takes.back()).size() << " bytes for " << tone.size();
+    EXPECT_TRUE(dlg->GetRound().IsFreePlay());
+    EXPECT_EQ(dlg->GetRound().GetSequence(), nullptr);
+    EXPECT_FALSE(dlg->IsMouseDown());
 }
 
 TEST_F(BoardTest, AReleaseActsOnTheSkinButtonUnderTheCursor)
@@ -428,19 +576,83 @@ TEST_F(BoardTest, AWholeBeginnerGameIsWonAndTheNameEntersTheTable)
     EXPECT_TRUE(IsWindowEnabled(dlg->m_hWnd));
 }
 
-TEST_F(BoardTest, AWrongPadEndsTheGameWithTheFailureSound)
+// A wrong pad: the pad that was due lights, the failure sound plays while it
+// is lit and nothing else is heard, then the pad shows normal again.
+TEST_F(BoardTest, AWrongPadLightsTheDuePadWithTheFailureSoundAndEndsTheGame)
 {
     ASSERT_TRUE(Start());
     CQuorvelDlg* dlg = board();
     ClickButton(CQuorvelDlg::BUTTON_START);
     const CPadSequence* sequence = dlg->GetRound().GetSequence();
     ASSERT_NE(sequence, nullptr);
-    const int wrong = (sequence->GetPad(0) + 1) % 4;
-    const uintmax_t before = CapturedBytes();
+    const int due = sequence->GetPad(0);
+    const int wrong = (due + 1) % 4;
+    const Bytes failure = WaveSamples(IDR_WAVE_FAIL);
+    ASSERT_FALSE(failure.empty());
+
+    const size_t before = Takes().size();
+    SurfaceRecorder recorder(dlg->m_hWnd);
     ClickPad(wrong);
     EXPECT_TRUE(dlg->GetRound().IsFreePlay());
-    // The failure sound (0.92 s at 11025 Hz) is longer than a pad tone.
-    EXPECT_GT(CapturedBytes() - before, 10000u);
+
+    const std::vector<fs::path> takes = Takes();
+    ASSERT_EQ(takes.size(), before + 1);
+    EXPECT_TRUE(ReadBytes(takes.back()) == failure)
+        << ReadBytes(takes.back()).size() << " bytes for " << failure.size();
+
+    const auto showsOnly = [&](const QImage& surface, int lit) {
+        for (int i = 0; i < 4; ++i)
+            if (!PadShows(surface, dlg->GetPad(i), Picture(i == lit ? kPadLit[i] : kPadNormal[i]))) return false;
+        return true;
+    };
+    ASSERT_FALSE(recorder.frames.empty());
+    bool litBeforeTheSound = false;
+    for (const SurfaceRecorder::Frame& frame : recorder.frames)
+        litBeforeTheSound = litBeforeTheSound || (frame.takes == before && showsOnly(frame.surface, due));
+    EXPECT_TRUE(litBeforeTheSound) << "pad " << due << " in " << recorder.frames.size() << " frames";
+    EXPECT_EQ(recorder.frames.back().takes, before + 1);
+    EXPECT_TRUE(showsOnly(recorder.frames.back().surface, -1));
+}
+
+// Hovering the level slider shows its tip, hovering the board anywhere else
+// the board's; after a click on the board they come again.
+TEST_F(BoardTest, HoveringShowsTheSlidersTipOnTheSliderAndTheBoardsElsewhere)
+{
+    ASSERT_TRUE(Start());
+    CQuorvelDlg* dlg = board();
+    QWidget* widget = platform::WidgetOf(dlg->m_hWnd);
+    ASSERT_NE(widget, nullptr);
+    QWindow* window = widget->windowHandle();
+    ASSERT_NE(window, nullptr);
+    CRect slider;
+    dlg->GetSlider().GetWindowRect(&slider);
+    dlg->ScreenToClient(&slider);
+    const auto at = [](CPoint p) { return QPoint(p.x, p.y); };
+    const QPoint onSlider = at(slider.CenterPoint());
+    const std::string boardTip = "Right click for an extended menu";
+    const std::string sliderTip = "Adjust the level of difficulty";
+
+    QTest::mouseMove(window, at(PointOn(0)));
+    EXPECT_EQ(WaitForTip(boardTip), boardTip) << "on a pad";
+
+    QTest::mouseMove(window, onSlider);
+    QTest::mouseMove(window, onSlider + QPoint(2, 1));
+    EXPECT_EQ(WaitForTip(sliderTip), sliderTip) << "on the slider";
+
+    QTest::mouseMove(window, at(PointOn(2)));
+    EXPECT_EQ(WaitForTip(boardTip), boardTip) << "back on the board";
+
+    // A click takes the tip away; over the slider and back the board's
+    // shows again.
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at(PointOn(1)));
+    EXPECT_FALSE(QToolTip::isVisible()) << "just after a click";
+    QTest::mouseMove(window, onSlider);
+    QTest::mouseMove(window, onSlider + QPoint(2, 1));
+    EXPECT_EQ(WaitForTip(sliderTip), sliderTip) << "on the slider after a click";
+    QTest::mouseMove(window, at(PointOn(3)));
+    EXPECT_EQ(WaitForTip(boardTip), boardTip) << "back on the board after a click";
+
+    QToolTip::hideText();
 }
 
 }  // namespace
