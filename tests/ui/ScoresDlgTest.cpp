@@ -24,6 +24,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "core/CalendarTime.h"
@@ -687,7 +688,12 @@ TEST_F(ScoresDlgTest, AFailureOnTheOpenFileShowsItsTextWithTheStopIcon)
         std::function<bool(const fs::path&)> make;
         std::string text;
     } cases[] = {
-        {"a full disk", true, [](const fs::path& f) { return fs::exists("/dev/full") && symlink("/dev/full", f.c_str()) == 0; },
+        // A device node of its own that takes no byte, as /dev/full does (a
+        // link to it would be refused as a link).
+        {"a full disk", true,
+         [](const fs::path& f) {
+             return ::mknod(f.c_str(), S_IFCHR | 0666, ::makedev(1, 7)) == 0 && ::access(f.c_str(), W_OK) == 0;
+         },
          "Disk full while accessing " + Path() + "."},
         {"a pipe", true, [](const fs::path& f) { return mkfifo(f.c_str(), 0600) == 0; },
          "An unexpected error occurred while accessing " + Path() + "."},
