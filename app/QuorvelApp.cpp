@@ -5,8 +5,8 @@
 #include "app/QuorvelDlg.h"
 #include "res/resource.h"
 
+// No help command: the game ships no help, and no key or menu item asks for it.
 BEGIN_MESSAGE_MAP(CQuorvelApp, CWinApp)
-ON_COMMAND(ID_HELP, CWinApp::OnHelp)
 END_MESSAGE_MAP()
 
 CQuorvelApp::CQuorvelApp() : m_pBoard(nullptr) {}
