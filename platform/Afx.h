@@ -2,20 +2,10 @@
 #pragma once
 
 #include "platform/Windows.h"
-#include "platform/AfxGdi.h"
-
-#if __has_include("platform/AfxString.h")
-#include "platform/AfxString.h"
-#endif
-#if __has_include("platform/AfxWnd.h")
-#include "platform/AfxWnd.h"
-#endif
-#if __has_include("platform/AfxDialog.h")
-#include "platform/AfxDialog.h"
-#endif
-#if __has_include("platform/AfxControls.h")
-#include "platform/AfxControls.h"
-#endif
-#if __has_include("platform/AfxApp.h")
-#include "platform/AfxApp.h"
-#endif
+#include "platform/afx/AfxGdi.h"
+#include "platform/afx/AfxString.h"
+#include "platform/afx/AfxWnd.h"
+#include "platform/afx/AfxDialog.h"
+#include "platform/afx/AfxControls.h"
+#include "platform/afx/AfxApp.h"
+#include "platform/afx/AfxFile.h"

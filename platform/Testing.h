@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "platform/WinTypes.h"
+#include "platform/kernel/WinTypes.h"
 
 namespace platform::testing {
 

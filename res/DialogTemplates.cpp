@@ -2,9 +2,7 @@
 // (creation and tab) order.
 #include <iterator>
 
-#include "platform/Controls.h"
-#include "platform/Dialogs.h"
-#include "platform/Resource.h"
+#include "platform/Windows.h"
 #include "platform/internal/Resources.h"
 #include "res/resource.h"
 

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "platform/Resource.h"
+#include "platform/Windows.h"
 #include "platform/internal/Resources.h"
 #include "res/resource.h"
 

@@ -2,7 +2,7 @@
 // itself straight onto the board window, clipped to its own opaque pixels.
 #pragma once
 
-#include "platform/AfxGdi.h"
+#include "platform/Afx.h"
 #include "platform/Windows.h"
 
 class CSkinButton {

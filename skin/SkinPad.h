@@ -2,7 +2,7 @@
 // tone plays. It draws itself straight onto the board window.
 #pragma once
 
-#include "platform/AfxGdi.h"
+#include "platform/Afx.h"
 #include "platform/Windows.h"
 
 class CSkinPad {

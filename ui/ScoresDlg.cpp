@@ -1,6 +1,6 @@
 #include "ui/ScoresDlg.h"
 
-#include "platform/AfxFile.h"
+#include "platform/Afx.h"
 #include "res/resource.h"
 #include "ui/NameDlg.h"
 

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "platform/Gdi.h"
+#include "platform/gdi/Gdi.h"
 
 namespace platform {
 

@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-#include "platform/Gdi.h"
+#include "platform/gdi/Gdi.h"
 
 namespace platform {
 

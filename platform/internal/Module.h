@@ -2,7 +2,7 @@
 // its resources.
 #pragma once
 
-#include "platform/WinTypes.h"
+#include "platform/kernel/WinTypes.h"
 
 struct HINSTANCE__ {
     int unused;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/User.h"
+#include "platform/user/User.h"
 
 class QTimer;
 

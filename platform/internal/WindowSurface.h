@@ -3,7 +3,7 @@
 // drawn on it reaches the screen when the device context is released.
 #pragma once
 
-#include "platform/WinTypes.h"
+#include "platform/kernel/WinTypes.h"
 
 class QImage;
 class QRegion;

@@ -1,6 +1,6 @@
 // The executable's entry point, in a library of its own so that test
 // programs keep their own main().
-#include "platform/AfxApp.h"
+#include "platform/afx/AfxApp.h"
 
 int main(int argc, char** argv)
 {

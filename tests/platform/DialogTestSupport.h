@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/MessageBox.h"
+#include "platform/user/MessageBox.h"
 #include "platform/internal/WindowObject.h"
 
 namespace dialogtest {

@@ -1,0 +1,345 @@
+#include "platform/afx/AfxApp.h"
+
+#include <QApplication>
+#include <QSettings>
+
+#include <dlfcn.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/kernel/Kernel.h"
+#include "platform/user/MessageBox.h"
+#include "platform/user/Resource.h"
+
+namespace {
+
+CWinApp* g_app = nullptr;
+
+CString ExecutableBaseName()
+{
+    char path[MAX_PATH * 4] = {};
+    const DWORD n = GetModuleFileNameA(nullptr, path, sizeof(path));
+    std::string full(path, n);
+    const size_t slash = full.find_last_of('/');
+    std::string base = slash == std::string::npos ? full : full.substr(slash + 1);
+    const size_t dot = base.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) base.resize(dot);
+    return CString(base.empty() ? std::string("Application") : base);
+}
+
+}  // namespace
+
+CWinApp::CWinApp(LPCSTR appName)
+{
+    if (appName) {
+        m_strAppName = appName;
+        m_pszAppName = m_strAppName;
+    }
+    g_app = this;
+}
+
+CWinApp::~CWinApp()
+{
+    if (g_app == this) g_app = nullptr;
+}
+
+const AFX_MSGMAP* CWinApp::GetThisMessageMap()
+{
+    // ID_HELP is the application's to route: its own map names OnHelp.
+    static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, nullptr}};
+    static const AFX_MSGMAP map = {&CCmdTarget::GetThisMessageMap, &entries[0]};
+    return &map;
+}
+
+const AFX_MSGMAP* CWinApp::GetMessageMap() const
+{
+    return GetThisMessageMap();
+}
+
+BOOL CWinApp::InitInstance()
+{
+    return TRUE;
+}
+
+int CWinApp::ExitInstance()
+{
+    return 0;
+}
+
+int CWinApp::Run()
+{
+    const int code = RunMessageLoop();
+    const int exitCode = ExitInstance();
+    return exitCode != 0 ? exitCode : code;
+}
+
+BOOL CWinApp::PreTranslateMessage(MSG*)
+{
+    return FALSE;
+}
+
+void CWinApp::SetRegistryKey(LPCSTR key)
+{
+    m_strRegistryKey = key ? key : "";
+    m_pszRegistryKey = m_strRegistryKey;
+}
+
+namespace {
+
+std::unique_ptr<QSettings> OpenSettings(const CString& key, LPCSTR appName)
+{
+    const QString organisation = QString::fromUtf8(key.GetString());
+    const QString application = QString::fromUtf8(appName ? appName : "Application");
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                       organisation.isEmpty() ? application : organisation, application);
+}
+
+// A stored decimal number as an int: one that does not fit saturates at the
+// nearest end of the range, so a huge level stays the highest and a huge
+// flag stays set; anything that is not a number gives the default.
+int ProfileIntFromText(const std::string& stored, int defaultValue)
+{
+    size_t first = stored.find_first_not_of(" \t");
+    const size_t last = stored.find_last_not_of(" \t");
+    if (first == std::string::npos) return defaultValue;
+    const bool negative = stored[first] == '-';
+    if (stored[first] == '+' || negative) ++first;
+    if (first > last) return defaultValue;
+    const std::string_view digits(stored.data() + first, last + 1 - first);
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return defaultValue;
+    const size_t significant = digits.find_first_not_of('0');
+    if (significant == std::string_view::npos) return 0;
+    const std::string_view value = digits.substr(significant);
+    if (value.size() > 10) return negative ? INT_MIN : INT_MAX;  // eleven digits or more: far outside an int
+    int64_t magnitude = 0;
+    for (char c : value) magnitude = magnitude * 10 + (c - '0');
+    const int64_t number = negative ? -magnitude : magnitude;
+    return static_cast<int>(std::clamp<int64_t>(number, INT_MIN, INT_MAX));
+}
+
+QString SettingsKey(LPCSTR section, LPCSTR entry)
+{
+    return QString::fromUtf8(section ? section : "") + QLatin1Char('/') + QString::fromUtf8(entry ? entry : "");
+}
+
+}  // namespace
+
+UINT CWinApp::GetProfileInt(LPCSTR section, LPCSTR entry, int defaultValue)
+{
+    auto settings = OpenSettings(m_strRegistryKey, m_pszAppName);
+    const QVariant value = settings->value(SettingsKey(section, entry));
+    if (!value.isValid()) return static_cast<UINT>(defaultValue);
+    // Callers read the result as the int that WriteProfileInt stored.
+    return static_cast<UINT>(ProfileIntFromText(value.toString().toStdString(), defaultValue));
+}
+
+BOOL CWinApp::WriteProfileInt(LPCSTR section, LPCSTR entry, int value)
+{
+    auto settings = OpenSettings(m_strRegistryKey, m_pszAppName);
+    settings->setValue(SettingsKey(section, entry), value);
+    settings->sync();
+    return settings->status() == QSettings::NoError ? TRUE : FALSE;
+}
+
+CString CWinApp::GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR defaultValue)
+{
+    auto settings = OpenSettings(m_strRegistryKey, m_pszAppName);
+    const QVariant value = settings->value(SettingsKey(section, entry));
+    if (!value.isValid()) return CString(defaultValue ? defaultValue : "");
+    return CString(value.toString().toUtf8().toStdString());
+}
+
+BOOL CWinApp::WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value)
+{
+    auto settings = OpenSettings(m_strRegistryKey, m_pszAppName);
+    if (value) settings->setValue(SettingsKey(section, entry), QString::fromUtf8(value));
+    else settings->remove(SettingsKey(section, entry));
+    settings->sync();
+    return settings->status() == QSettings::NoError ? TRUE : FALSE;
+}
+
+CString CWinApp::GetProfilePath() const
+{
+    auto settings = OpenSettings(m_strRegistryKey, m_pszAppName);
+    return CString(settings->fileName().toUtf8().toStdString());
+}
+
+HICON CWinApp::LoadIcon(UINT id) const
+{
+    return LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(id));
+}
+
+HCURSOR CWinApp::LoadCursor(UINT id) const
+{
+    return LoadCursorA(AfxGetResourceHandle(), MAKEINTRESOURCEA(id));
+}
+
+HCURSOR CWinApp::LoadStandardCursor(LPCSTR name) const
+{
+    return LoadCursorA(nullptr, name);
+}
+
+void CWinApp::OnHelp()
+{
+    // Help for the current context would open the application's help file
+    // in the system's help program: no help file ships with the program and
+    // no key is turned into ID_HELP, so there is nothing to show.
+}
+
+int CWinApp::DoMessageBox(LPCSTR prompt, UINT type, UINT)
+{
+    if ((type & MB_ICONMASK) == 0) {
+        switch (type & MB_TYPEMASK) {
+        case MB_OK:
+        case MB_OKCANCEL: type |= MB_ICONEXCLAMATION; break;
+        case MB_YESNO:
+        case MB_YESNOCANCEL: type |= MB_ICONQUESTION; break;
+        default: break;
+        }
+    }
+    HWND owner = GetActiveWindow();
+    if (!owner && m_pMainWnd) owner = m_pMainWnd->m_hWnd;
+    if (owner && !IsWindowVisible(owner) && m_pMainWnd && owner != m_pMainWnd->m_hWnd) owner = m_pMainWnd->m_hWnd;
+    return MessageBoxA(owner, prompt, m_pszAppName ? m_pszAppName : "", type);
+}
+
+int CWinApp::RunApplication()
+{
+    if (!m_pszAppName) {
+        m_strAppName = ExecutableBaseName();
+        m_pszAppName = m_strAppName;
+    }
+    m_strExeName = ExecutableBaseName();
+    m_pszExeName = m_strExeName;
+    if (qApp) qApp->setApplicationName(QString::fromUtf8(m_pszAppName));
+    if (!InitInstance()) {
+        if (m_pMainWnd && IsWindow(m_pMainWnd->m_hWnd)) m_pMainWnd->DestroyWindow();
+        return ExitInstance();
+    }
+    return Run();
+}
+
+CWinApp* AfxGetApp()
+{
+    return g_app;
+}
+
+CWnd* AfxGetMainWnd()
+{
+    return g_app ? g_app->m_pMainWnd : nullptr;
+}
+
+LPCSTR AfxGetAppName()
+{
+    return g_app && g_app->m_pszAppName ? g_app->m_pszAppName : "";
+}
+
+HINSTANCE AfxGetInstanceHandle()
+{
+    return AfxGetResourceHandle();
+}
+
+int AfxMessageBox(LPCSTR text, UINT type, UINT helpId)
+{
+    if (g_app) return g_app->DoMessageBox(text, type, helpId);
+    return MessageBoxA(nullptr, text, "", type);
+}
+
+namespace {
+
+// The value after a Qt command-line option ("-platform offscreen", also
+// written "--platform"), or null.
+const char* OptionValue(int argc, char** argv, const char* option)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        const char* arg = argv[i];
+        if (arg[0] == '-' && arg[1] == '-') ++arg;
+        if (arg[0] == '-' && std::strcmp(arg + 1, option) == 0) return argv[i + 1];
+    }
+    return nullptr;
+}
+
+// The platforms Qt tries in order ("wayland;xcb" falls back to xcb), without
+// their options ("xcb:option"); xcb when nothing is chosen.
+std::vector<std::string> PlatformCandidates(int argc, char** argv)
+{
+    const char* chosen = OptionValue(argc, argv, "platform");
+    if (!chosen || !*chosen) chosen = std::getenv("QT_QPA_PLATFORM");
+    std::vector<std::string> names;
+    std::string list = chosen ? chosen : "";
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t stop = list.find(';', start);
+        if (stop == std::string::npos) stop = list.size();
+        std::string name = list.substr(start, stop - start);
+        name = name.substr(0, name.find(':'));
+        if (!name.empty()) names.push_back(name);
+        start = stop + 1;
+    }
+    if (names.empty()) names.push_back("xcb");
+    return names;
+}
+
+// Whether an X server answers on the display. libxcb is the library Qt's
+// xcb platform connects with; it is loaded here only when that platform is
+// chosen, so runs on other platforms do not need it.
+bool CanConnectToX(const std::string& display)
+{
+    void* library = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return true;  // Qt's xcb platform cannot load either and says so itself
+    auto* connect = reinterpret_cast<decltype(&xcb_connect)>(dlsym(library, "xcb_connect"));
+    auto* hasError = reinterpret_cast<decltype(&xcb_connection_has_error)>(dlsym(library, "xcb_connection_has_error"));
+    auto* disconnect = reinterpret_cast<decltype(&xcb_disconnect)>(dlsym(library, "xcb_disconnect"));
+    bool connected = true;
+    if (connect && hasError && disconnect) {
+        // Never null: a failed connection is an error object to free.
+        xcb_connection_t* connection = connect(display.c_str(), nullptr);
+        connected = hasError(connection) == 0;
+        disconnect(connection);
+    }
+    dlclose(library);
+    return connected;
+}
+
+}  // namespace
+
+std::string platform::DisplayProblem(int argc, char** argv)
+{
+    const std::vector<std::string> candidates = PlatformCandidates(argc, argv);
+    // Another platform, or a fallback after xcb, is Qt's to start.
+    if (std::any_of(candidates.begin(), candidates.end(), [](const std::string& n) { return n != "xcb"; }))
+        return std::string();
+    const char* option = OptionValue(argc, argv, "display");
+    const char* variable = std::getenv("DISPLAY");
+    const std::string display = option ? option : (variable ? variable : "");
+    const std::string program = ExecutableBaseName().GetString();
+    if (display.empty()) return program + " needs an X display, but DISPLAY is not set.";
+    if (!CanConnectToX(display)) return program + " needs an X display, but cannot connect to \"" + display + "\".";
+    return std::string();
+}
+
+int AfxWinMain(int argc, char** argv)
+{
+    // Checked before Qt loads its platform: Qt ends a failed platform with
+    // an abort and a hint to reinstall.
+    const std::string problem = platform::DisplayProblem(argc, argv);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        return 1;
+    }
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    CWinApp* app = AfxGetApp();
+    if (!app) return 1;
+    return app->RunApplication();
+}

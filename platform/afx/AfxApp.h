@@ -1,0 +1,83 @@
+// The framework's application object: start-up, the message loop, the
+// profile settings and the message box of the application.
+#pragma once
+
+#include <string>
+
+#include "platform/afx/AfxWnd.h"
+
+#define ID_HELP 0xE146
+
+class CWinApp : public CCmdTarget {
+public:
+    explicit CWinApp(LPCSTR appName = nullptr);
+    ~CWinApp() override;
+
+    CWnd* m_pMainWnd = nullptr;
+    LPCSTR m_pszAppName = nullptr;
+    LPCSTR m_pszRegistryKey = nullptr;
+    LPCSTR m_pszExeName = nullptr;
+
+    virtual BOOL InitInstance();
+    virtual int ExitInstance();
+    virtual int Run();
+    virtual BOOL PreTranslateMessage(MSG* msg);
+
+    // The settings live under the registry key's organisation and the
+    // application's name: an INI file under ~/.config/<key>/<name>.ini.
+    void SetRegistryKey(LPCSTR key);
+    // The stored int (negative ones too, as the bits of the UINT); a stored
+    // number beyond the int range gives INT_MAX or INT_MIN, a missing entry
+    // or one that is not a decimal number gives the default.
+    UINT GetProfileInt(LPCSTR section, LPCSTR entry, int defaultValue);
+    BOOL WriteProfileInt(LPCSTR section, LPCSTR entry, int value);
+    CString GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR defaultValue = nullptr);
+    BOOL WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value);
+    // Where the settings are stored, for tests and diagnostics.
+    CString GetProfilePath() const;
+
+    HICON LoadIcon(UINT id) const;
+    HCURSOR LoadCursor(UINT id) const;
+    HCURSOR LoadStandardCursor(LPCSTR name) const;
+
+    // The target of ID_HELP in an application's own message map.
+    void OnHelp();
+
+    // Shows a message box owned by the main window with the application's
+    // name as caption; adds the framework's default icon when none is given.
+    virtual int DoMessageBox(LPCSTR prompt, UINT type, UINT helpId);
+
+    // Runs the framework's start-up for this object: the application's name
+    // from the executable, InitInstance, the message loop, ExitInstance.
+    int RunApplication();
+
+protected:
+    static const AFX_MSGMAP* GetThisMessageMap();
+    const AFX_MSGMAP* GetMessageMap() const override;
+
+private:
+    CString m_strAppName;
+    CString m_strRegistryKey;
+    CString m_strExeName;
+};
+
+CWinApp* AfxGetApp();
+CWnd* AfxGetMainWnd();
+LPCSTR AfxGetAppName();
+HINSTANCE AfxGetInstanceHandle();
+int AfxMessageBox(LPCSTR text, UINT type = 0, UINT helpId = 0);
+
+// The framework's entry point: makes the Qt application and runs the one
+// static application object. Without an X display to run on it says so on
+// stderr and returns 1.
+int AfxWinMain(int argc, char** argv);
+
+namespace platform {
+
+// Why the program cannot start on the X display that Qt's xcb platform would
+// open for these arguments and this environment ("-platform", then
+// QT_QPA_PLATFORM; "-display", then DISPLAY): one line for stderr, or an
+// empty text when the display answers or another platform is chosen.
+std::string DisplayProblem(int argc, char** argv);
+
+}  // namespace platform

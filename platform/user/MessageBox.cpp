@@ -1,0 +1,139 @@
+// Message boxes on QMessageBox, modal to their owner's top-level window.
+#include "platform/user/MessageBox.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/internal/WindowObject.h"
+
+namespace platform {
+
+const char* const kMessageBoxObjectName = "platform-message-box";
+
+namespace {
+
+int g_beepCount = 0;
+UINT g_lastBeep = 0;
+
+struct ButtonKind {
+    QMessageBox::StandardButton qt;
+    int id;
+};
+
+// The buttons of each MB_ type, in the order Windows shows them.
+std::vector<ButtonKind> ButtonsOf(UINT type)
+{
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_ABORTRETRYIGNORE:
+        return {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+    case MB_YESNOCANCEL: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_YESNO: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+    case MB_RETRYCANCEL: return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+    default: return {{QMessageBox::Ok, IDOK}};
+    }
+}
+
+QMessageBox::Icon IconOfType(UINT type)
+{
+    switch (type & MB_ICONMASK) {
+    case MB_ICONHAND: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONEXCLAMATION: return QMessageBox::Warning;
+    case MB_ICONASTERISK: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+// Windows answers Esc with Cancel, or with OK in a box whose only button is
+// OK; a box without either ignores Esc and offers no close box.
+class EscapeBlocker : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) return true;
+        if (event->type() == QEvent::Close) {
+            event->ignore();
+            return true;
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+int MessageBeepCount()
+{
+    return g_beepCount;
+}
+
+UINT LastMessageBeepType()
+{
+    return g_lastBeep;
+}
+
+}  // namespace platform
+
+using namespace platform;
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
+{
+    if (!qApp) return 0;
+    HWND top = IsLiveWindow(owner) ? GetAncestorTopLevel(owner) : nullptr;
+    QWidget* parent = top ? WidgetOf(top) : nullptr;
+
+    QMessageBox box(parent);
+    box.setObjectName(QString::fromLatin1(kMessageBoxObjectName));
+    box.setProperty("platformType", static_cast<uint>(type));
+    box.setWindowTitle(QString::fromUtf8(caption ? caption : "Error"));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QString::fromUtf8(text ? text : ""));
+    box.setIcon(IconOfType(type));
+
+    const std::vector<ButtonKind> kinds = ButtonsOf(type);
+    std::vector<QPushButton*> buttons;
+    for (const ButtonKind& kind : kinds) buttons.push_back(box.addButton(kind.qt));
+    const size_t defaultIndex = static_cast<size_t>((type & MB_DEFMASK) >> 8);
+    box.setDefaultButton(buttons[defaultIndex < buttons.size() ? defaultIndex : 0]);
+
+    QPushButton* escape = nullptr;
+    for (size_t i = 0; i < kinds.size(); ++i)
+        if (kinds[i].id == IDCANCEL) escape = buttons[i];
+    if (!escape && kinds.size() == 1) escape = buttons[0];
+    EscapeBlocker blocker;
+    if (escape) {
+        box.setEscapeButton(escape);
+    } else {
+        box.installEventFilter(&blocker);
+        box.setWindowFlags((box.windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) &
+                           ~Qt::WindowCloseButtonHint);
+    }
+    if (type & MB_TOPMOST) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+
+    HWND disabled = DisableModalOwner(top);
+    box.exec();
+    RestoreModalOwner(disabled);
+    // An owner that an outer modal loop keeps disabled is not activated: the
+    // window of that loop keeps the keyboard.
+    if (top && IsWindow(top) && IsWindowEnabled(top)) SetActiveWindow(top);
+
+    QAbstractButton* clicked = box.clickedButton();
+    for (size_t i = 0; i < kinds.size(); ++i)
+        if (clicked == buttons[i]) return kinds[i].id;
+    return escape ? kinds[static_cast<size_t>(std::find(buttons.begin(), buttons.end(), escape) - buttons.begin())].id
+                  : kinds.front().id;
+}
+
+BOOL MessageBeep(UINT type)
+{
+    ++g_beepCount;
+    g_lastBeep = type;
+    QApplication::beep();
+    return TRUE;
+}
