@@ -1,23 +1,14 @@
-// Kernel calls on Linux: a monotonic clock, movable memory blocks of our
-// own, getcwd and /proc/self/exe.
+// Global memory: movable memory blocks of our own on malloc, so that a
+// movable block really moves and its handle stays.
 #include "platform/kernel/Kernel.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <string>
 #include <unordered_map>
 
-#include "platform/internal/Module.h"
-
 namespace {
-
-thread_local DWORD t_lastError = ERROR_SUCCESS;
 
 // One global memory block. A movable block's handle is the address of its
 // Block; a fixed block's handle is its data address.
@@ -58,47 +49,6 @@ unsigned char* Allocate(SIZE_T bytes, bool zero)
 }
 
 }  // namespace
-
-namespace platform {
-
-HINSTANCE ExecutableModule()
-{
-    static HINSTANCE__ module{0};
-    return &module;
-}
-
-}  // namespace platform
-
-DWORD GetLastError()
-{
-    return t_lastError;
-}
-
-void SetLastError(DWORD error)
-{
-    t_lastError = error;
-}
-
-DWORD GetTickCount()
-{
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
-    return static_cast<DWORD>(static_cast<uint64_t>(ms));
-}
-
-BOOL GetVersionExA(LPOSVERSIONINFOA info)
-{
-    if (!info || info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOA)) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return FALSE;
-    }
-    info->dwMajorVersion = 5;
-    info->dwMinorVersion = 1;
-    info->dwBuildNumber = 2600;
-    info->dwPlatformId = VER_PLATFORM_WIN32_NT;
-    std::memset(info->szCSDVersion, 0, sizeof(info->szCSDVersion));
-    return TRUE;
-}
 
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes)
 {
@@ -246,75 +196,4 @@ UINT GlobalFlags(HGLOBAL mem)
     UINT flags = block->lockCount & GMEM_LOCKCOUNT;
     if (block->movable && !block->data) flags |= GMEM_DISCARDED;
     return flags;
-}
-
-DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer)
-{
-    std::string path;
-    for (size_t size = 256;; size *= 2) {
-        std::string attempt(size, '\0');
-        if (getcwd(attempt.data(), attempt.size())) {
-            path = attempt.c_str();
-            break;
-        }
-        if (errno != ERANGE || size > (1u << 20)) {
-            SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
-            return 0;
-        }
-    }
-    const DWORD needed = static_cast<DWORD>(path.size() + 1);
-    if (!buffer || bufferLength < needed) return needed;
-    std::memcpy(buffer, path.c_str(), needed);
-    return needed - 1;
-}
-
-DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size)
-{
-    if (module && module != platform::ExecutableModule()) {
-        SetLastError(ERROR_MOD_NOT_FOUND);
-        return 0;
-    }
-    if (!buffer || size == 0) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    std::string path(4096, '\0');
-    const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
-    if (n <= 0) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return 0;
-    }
-    path.resize(static_cast<size_t>(n));
-    if (path.size() + 1 > size) {
-        std::memcpy(buffer, path.data(), size - 1);
-        buffer[size - 1] = '\0';
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return size;
-    }
-    std::memcpy(buffer, path.c_str(), path.size() + 1);
-    SetLastError(ERROR_SUCCESS);
-    return static_cast<DWORD>(path.size());
-}
-
-HMODULE GetModuleHandleA(LPCSTR name)
-{
-    if (!name) return platform::ExecutableModule();
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return nullptr;
-}
-
-int MulDiv(int number, int numerator, int denominator)
-{
-    if (denominator == 0) return -1;
-    const long long product = static_cast<long long>(number) * numerator;
-    long long quotient = product / denominator;
-    const long long remainder = product % denominator;
-    // Round half away from zero.
-    if (remainder != 0) {
-        const long long twice = 2 * (remainder < 0 ? -remainder : remainder);
-        const long long d = denominator < 0 ? -static_cast<long long>(denominator) : denominator;
-        if (twice >= d) quotient += ((product < 0) != (denominator < 0)) ? -1 : 1;
-    }
-    if (quotient > std::numeric_limits<int>::max() || quotient < std::numeric_limits<int>::min()) return -1;
-    return static_cast<int>(quotient);
 }
