@@ -1,0 +1,27 @@
+// Starting programs without a shell, for the shell's open command and
+// WinExec.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace platform::spawn {
+
+// Starts words[0] (searched on PATH when it holds no slash) with the other
+// words as its arguments, in a session of its own, its input from /dev/null
+// and the signals that the game ignores back at their defaults; directory,
+// when not null, becomes its working directory. 0 with *pid set, or the
+// errno of the failure.
+int Start(const std::vector<std::string>& words, const char* directory, pid_t* pid);
+
+// Waits at most milliseconds for the child to end: true with its wait status
+// when it ended; otherwise false, and the child is reaped in the background
+// whenever it ends.
+bool WaitBriefly(pid_t pid, int milliseconds, int* status);
+
+// The child is no longer waited for: it is reaped in the background.
+void Release(pid_t pid);
+
+}  // namespace platform::spawn
