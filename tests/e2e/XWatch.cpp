@@ -152,6 +152,7 @@ int WatchPopup(char** args)
     std::fflush(stdout);
     const Clock::time_point start = Clock::now();
     const int reach = 150;
+    std::set<std::string> elsewhere;
     while (MsSince(start) < timeout) {
         const std::set<Window> now = Popups(display);
         // A window hidden since the start counts as new when it shows again.
@@ -165,12 +166,20 @@ int WatchPopup(char** args)
             Window child = 0;
             XTranslateCoordinates(display, w, DefaultRootWindow(display), 0, 0, &rx, &ry, &child);
             const bool near = px >= rx - reach && px <= rx + a.width + reach && py >= ry - reach && py <= ry + a.height + reach;
-            if (!near) continue;
-            std::printf("popup %dx%d+%d+%d %s\n", a.width, a.height, rx, ry, WindowType(display, w).c_str());
+            char line[128];
+            std::snprintf(line, sizeof line, "%dx%d+%d+%d %s", a.width, a.height, rx, ry, WindowType(display, w).c_str());
+            if (!near) {
+                elsewhere.insert(line);
+                continue;
+            }
+            std::printf("popup %s\n", line);
             return 0;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    std::fprintf(stderr, "xwatch: no window showed near %d,%d", px, py);
+    for (const std::string& line : elsewhere) std::fprintf(stderr, "; one showed at %s", line.c_str());
+    std::fprintf(stderr, "\n");
     return 1;
 }
 

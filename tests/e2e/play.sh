@@ -24,7 +24,7 @@ res=$(cd "$here/../../res" && pwd)
 # Board points: one pixel inside each pad, the middle of each skin button and of the slider.
 pad_x=(137 360 137 360)
 pad_y=(137 137 360 360)
-declare -A buttons=([repeat]="101 267" [start]="214 119" [score]="224 392")
+declare -A buttons=([repeat]="101 267" [start]="214 119" [score]="224 392" [exit]="376 251")
 slider="235 280"
 board_centre="250 200"
 tones=(157-tone-top-left 156-tone-top-right 154-tone-bottom-left 155-tone-bottom-right)
@@ -162,7 +162,7 @@ hover_tip() {
   read -r sx sy <<<"$(e2e_at "$1" "$2")"
   xdotool mousemove 20 20
   sleep 1
-  "$xwatch" popup "$sx" "$sy" 5000 >"$work/popup.txt" &
+  "$xwatch" popup "$sx" "$sy" 5000 >"$work/popup.txt" 2>"$work/popup.err" &
   watcher=$!
   e2e_started $watcher
   for _ in $(seq 100); do [ -s "$work/popup.txt" ] && break; sleep 0.05; done
@@ -220,7 +220,6 @@ win)
   step="high-score dialog"
   table=$(wait_window "$scores_title" 10) || fail_in "it did not appear after the name"
   press_in "$table" Escape "the high-score dialog"
-  e2e_alive || fail_in "the game ended"
   step="scores.dat"
   f="$work/cwd/scores.dat"
   [ -f "$f" ] || fail_in "no file"
@@ -266,7 +265,6 @@ wrong-pad)
   watch_round 3
   [ "${seq[*]}" = "${want[*]}" ] || fail_in "replayed ${seq[*]}, the failed round was ${want[*]}"
   flash 1 && fail_in "pad $pad lit after the replay"
-  e2e_alive || fail_in "the game ended"
   echo "round ${want[*]} failed on pad $wrong; failure sound $fail_match% (tone $tone_match%); replayed"
   ;;
 scores)
@@ -280,17 +278,16 @@ scores)
   press_button score
   table=$(wait_window "$scores_title" 10) || fail_in "it did not appear"
   press_in "$table" Escape "the high-score dialog"
-  e2e_alive || fail_in "the game ended"
   step="scores.dat"
   [ "$(stat -c %s "$work/cwd/scores.dat" 2>/dev/null)" = 1280 ] && zero_bytes 0 1280 ||
     fail_in "not 1280 zero bytes after viewing"
   ;;
 tooltip)
   step="slider tooltip"
-  hover_tip $slider || fail_in "no tooltip window appeared near the pointer"
+  hover_tip $slider || fail_in "no tooltip appeared: $(cat "$work/popup.err")"
   slider_tip=$tip
   step="board tooltip"
-  hover_tip $board_centre || fail_in "no tooltip window appeared near the pointer"
+  hover_tip $board_centre || fail_in "no tooltip appeared: $(cat "$work/popup.err")"
   # The two texts differ in length, so their windows differ in width.
   [ "${tip%%x*}" != "${slider_tip%%x*}" ] || fail_in "the slider and the board show tooltips of one size ($tip, $slider_tip)"
   echo "slider tooltip $slider_tip, board tooltip $tip"
@@ -299,5 +296,17 @@ tooltip)
   fail "unknown case $case_"
   ;;
 esac
-e2e_alive || fail_in "the game ended"
+
+# The exit button and Yes end the game cleanly.
+step="quit"
+e2e_alive || fail_in "the game ended before"
+press_button exit
+box=$(wait_window '^Question$' 10) || fail_in "no quit question"
+press_in "$box" Return "the quit question"
+for _ in $(seq 300); do e2e_alive || break; sleep 0.05; done
+e2e_alive && fail_in "Yes did not end the game"
+status=0
+wait "$gpid" || status=$?
+gpid=
+[ "$status" = 0 ] || fail_in "the game exited with $status: $(tail -n 20 "$work/out.log")"
 echo "1 passed, 0 failed"
