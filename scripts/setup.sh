@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-apps x11-utils x11-xserver-utils imagemagick libx11-dev libxtst-dev libxcb1-dev
   pulseaudio openbox xdg-utils
+  msmtp python3-aiosmtpd
   fonts-dejavu-core locales
 )
 
