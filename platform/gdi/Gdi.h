@@ -336,11 +336,6 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 // deletes the original, LR_CREATEDIBSECTION makes a 32 bpp DIB section.
 // IMAGE_BITMAP only.
 HANDLE CopyImage(HANDLE image, UINT type, int cx, int cy, UINT flags);
-// Loads bitmap id of the module with the colours of its colour table that
-// equal a map's "from" replaced by its "to" (no map: black, grey, light grey
-// and white become the button colours). A bitmap without colour table
-// (more than 8 bpp) is loaded unchanged.
-HBITMAP CreateMappedBitmap(HINSTANCE instance, INT_PTR id, UINT flags, LPCOLORMAP maps, int count);
 
 // Any raster operation of three operands (source, pattern = the selected
 // brush, destination), within the destination's clip region. Pixels are

@@ -1,7 +1,7 @@
 // Resources: the files of res/ embedded uncompressed with Qt's resource
 // system (":/res/<TYPE>/<id>"), the C++ data registered by res/*.cpp, the
-// DIB decoder behind LoadBitmapA, and the cursors and icons read from .cur
-// and .ico files.
+// DIB decoder behind LoadBitmapA and CreateMappedBitmap, and the cursors and
+// icons read from .cur and .ico files.
 #include "platform/user/Resource.h"
 
 #include <QApplication>
@@ -23,6 +23,7 @@
 
 #include "platform/kernel/Kernel.h"
 #include "platform/Testing.h"
+#include "platform/internal/DrawingHooks.h"
 #include "platform/internal/GdiObjects.h"
 #include "platform/internal/Images.h"
 #include "platform/internal/Module.h"
@@ -545,6 +546,31 @@ HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name)
     return platform::CreateBitmapFromImage(dib.image, dib.bitsPixel);
 }
 
+HBITMAP CreateMappedBitmap(HINSTANCE instance, INT_PTR id, UINT, LPCOLORMAP maps, int count)
+{
+    size_t size = 0;
+    const unsigned char* data = platform::BitmapResourceData(instance, static_cast<int>(id), &size);
+    if (!data) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    // Without a map, the classic greys become the button colours.
+    COLORMAP standard[4] = {{RGB(0, 0, 0), GetSysColor(COLOR_BTNTEXT)},
+                            {RGB(128, 128, 128), GetSysColor(COLOR_BTNSHADOW)},
+                            {RGB(192, 192, 192), GetSysColor(COLOR_BTNFACE)},
+                            {RGB(255, 255, 255), GetSysColor(COLOR_BTNHIGHLIGHT)}};
+    if (!maps || count <= 0) {
+        maps = standard;
+        count = 4;
+    }
+    platform::DecodedDib dib;
+    if (!platform::DecodeDib(data, size, &dib, maps, count)) {
+        SetLastError(ERROR_INVALID_DATA);
+        return nullptr;
+    }
+    return platform::CreateBitmapFromImage(dib.image, dib.bitsPixel);
+}
+
 // ---------------------------------------------------------------- cursors and icons
 
 namespace {
@@ -802,6 +828,14 @@ QImage IconImage(HICON icon, int preferredSize, QPoint* hotSpot)
     if (hotSpot) *hotSpot = chosen->hotSpot;
     return chosen->image;
 }
+
+namespace {
+
+// The drawing layer draws icons with the pictures it asks for here.
+const bool kIconPictureHookSet =
+    (SetIconPictureHook([](HICON icon, int preferredSize) { return IconImage(icon, preferredSize); }), true);
+
+}  // namespace
 
 }  // namespace platform
 

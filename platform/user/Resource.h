@@ -3,6 +3,7 @@
 // version block), looked up by type and integer id.
 #pragma once
 
+#include "platform/gdi/Gdi.h"
 #include "platform/kernel/WinTypes.h"
 
 // Resource types
@@ -93,6 +94,11 @@ BOOL FreeResource(HGLOBAL resourceData);
 // table or bits outside the data, more than 2^26 pixels) gives null with
 // ERROR_INVALID_DATA, like any damaged resource.
 HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name);
+// Loads bitmap id of the module with the colours of its colour table that
+// equal a map's "from" replaced by its "to" (no map: black, grey, light grey
+// and white become the button colours). A bitmap without colour table
+// (more than 8 bpp) is loaded unchanged.
+HBITMAP CreateMappedBitmap(HINSTANCE instance, INT_PTR id, UINT flags, LPCOLORMAP maps, int count);
 
 // Cursor 163 of the module, or a system cursor (null instance, IDC_*).
 // Cursors and icons from resources are shared: loading one twice gives the

@@ -26,6 +26,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/user/Resource.h"
+#include "platform/internal/DrawingHooks.h"
 #include "platform/internal/GdiObjects.h"
 #include "platform/internal/Resources.h"
 #include "platform/internal/WindowObject.h"
@@ -769,6 +770,13 @@ void PresentWindowSurface(HWND hwnd, const QRegion& changed)
     // release would wait for the next X event.
     hwnd->widget->repaint(changed);
 }
+
+namespace {
+
+// The drawing layer reaches the surfaces of windows through these.
+const bool kSurfaceHooksSet = (SetWindowSurfaceHooks({&WindowSurface, &PresentWindowSurface}), true);
+
+}  // namespace
 
 }  // namespace platform
 
