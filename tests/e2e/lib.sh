@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared steps of the end-to-end tests, sourced by them: a throwaway HOME,
 # settings and working directory, a virtual X server, an optional window
 # manager and sound server, the game, and clean-up of what was started.

@@ -10,7 +10,8 @@
 #   wrong-pad  a wrong pad in round 3 shows the expected pad with the failure
 #              sound; repeat shows round 3 again
 #   scores     the score button's table closes with Enter and, again, with Esc
-#   tooltip    hovering the level slider shows a tooltip
+#   tooltip    hovering the level slider shows a tooltip, another than the
+#              board's own
 set -euo pipefail
 case_=$1
 exe=$2
@@ -66,16 +67,14 @@ start_watch() {
   read -r -t 10 -u 5 line && [ "$line" = ready ] || fail_in "the pad watcher did not start"
 }
 
-# flash SECONDS: waits for the next pad to light and go out; sets $pad and $lit_ms.
+# flash SECONDS: waits for the next pad to light and go out; sets $pad.
 flash() {
-  local kind p ms
-  read -r -t "$1" -u 5 kind p ms || { pad=; return 1; }
+  local kind p
+  read -r -t "$1" -u 5 kind p _ || { pad=; return 1; }
   [ "$kind" = lit ] || fail_in "pad $p went out while none was lit"
   pad=$p
-  lit_ms=$ms
-  read -r -t 10 -u 5 kind p ms || fail_in "pad $pad stayed lit"
+  read -r -t 10 -u 5 kind p _ || fail_in "pad $pad stayed lit"
   [ "$kind" = unlit ] && [ "$p" = "$pad" ] || fail_in "pad $p changed while pad $pad was lit"
-  lit_ms=$((ms - lit_ms))
 }
 
 # watch_round K: the playback of round K; sets the sequence seen so far in $seq.
@@ -173,8 +172,8 @@ hover_tip() {
 
 scores_title='^Best results in - Beginner - mode$'
 
-# The same byte at each of COUNT places from OFFSET of scores.dat is zero.
-zero_bytes() {  # zero_bytes OFFSET COUNT
+# zero_bytes OFFSET COUNT: those bytes of scores.dat are all zero.
+zero_bytes() {
   [ -z "$(od -An -v -tx1 -j "$1" -N "$2" "$work/cwd/scores.dat" | tr -d ' \n0')" ]
 }
 
