@@ -108,8 +108,11 @@ TEST(ShellExecute, ResultsFollowXdgOpensExitStatus)
         XdgTree tree;
         const fs::path fake = FakeXdgOpen(tree, c.ending);
         const INT_PTR result = Open("/tmp/some file.html", "open", tree.root.c_str());
-        if (c.expected == 33) EXPECT_GT(result, 32);
-        else EXPECT_EQ(result, c.expected);
+        if (c.expected == 33) {
+            EXPECT_GT(result, 32);
+        } else {
+            EXPECT_EQ(result, c.expected);
+        }
         // The file alone, no parameters; the directory is the working one.
         EXPECT_EQ(XdgTree::ArgsOf(fake), (Words{"/tmp/some file.html", tree.root.string()}));
     }

@@ -1,0 +1,349 @@
+// The hyperlink on the offscreen platform, in a dialog of the test's own on
+// a desktop of the test's own: attaching (the address from the text and the
+// text from the address, the underlined font, the tooltip), fitting by the
+// alignment bits, the colours of each state read back from the control's
+// pixels, the click on release, leaving before the release, the space key,
+// the focus, visited after a success and not after a failure, and the
+// pointing-hand cursor.
+#include <QImage>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/Afx.h"
+#include "platform/internal/WindowObject.h"
+#include "platform/internal/WindowSurface.h"
+#include "tests/platform/DialogTestSupport.h"
+#include "tests/platform/shell/XdgTree.h"
+#include "ui/HyperLink.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dialogtest::Pump;
+using xdgtest::XdgTree;
+using Words = std::vector<std::string>;
+
+class CTestApp : public CWinApp {
+public:
+    CTestApp() : CWinApp("Quorvel") {}
+};
+CTestApp g_app;
+
+constexpr int kHostId = 9401;
+enum { IDC_LEFT = 2001, IDC_CENTER, IDC_RIGHT, IDC_MIDDLE, IDC_EMPTY, IDC_OTHER };
+constexpr DWORD kText = WS_CHILD | WS_VISIBLE | WS_GROUP;
+const DialogItemTemplate kHostItems[] = {
+    {kText | SS_LEFT, 0, 10, 10, 150, 20, IDC_LEFT, "STATIC", "http://left.example/"},
+    {kText | SS_CENTER, 0, 10, 40, 150, 20, IDC_CENTER, "STATIC", "http://center.example/"},
+    {kText | SS_RIGHT, 0, 10, 70, 150, 20, IDC_RIGHT, "STATIC", "http://right.example/"},
+    {kText | SS_LEFT | SS_CENTERIMAGE, 0, 10, 100, 150, 30, IDC_MIDDLE, "STATIC", "http://middle.example/"},
+    {kText | SS_LEFT, 0, 10, 140, 150, 10, IDC_EMPTY, "STATIC", ""},
+    {WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 170, 10, 50, 14, IDC_OTHER, "BUTTON", "Other"},
+};
+const DialogTemplate kHost = {WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT,
+                              0,
+                              0,
+                              0,
+                              240,
+                              160,
+                              "Links",
+                              "MS Sans Serif",
+                              8,
+                              kHostItems,
+                              static_cast<int>(std::size(kHostItems))};
+const platform::DialogTemplateEntry kTemplates[] = {{kHostId, &kHost}};
+
+class CHostDlg : public CDialog {
+public:
+    CHostDlg() : CDialog(kHostId) {}
+    CHyperLink m_left, m_center, m_right, m_middle, m_empty;
+    // The template's rectangles before the links fitted them, in pixels.
+    std::vector<CRect> before;
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override
+    {
+        for (int id = IDC_LEFT; id <= IDC_EMPTY; ++id) {
+            CRect r;
+            ::GetWindowRect(::GetDlgItem(m_hWnd, id), &r);
+            ScreenToClient(r);
+            before.push_back(r);
+        }
+        DDX_Control(dx, IDC_LEFT, m_left);
+        DDX_Control(dx, IDC_CENTER, m_center);
+        DDX_Control(dx, IDC_RIGHT, m_right);
+        DDX_Control(dx, IDC_MIDDLE, m_middle);
+        DDX_Control(dx, IDC_EMPTY, m_empty);
+    }
+};
+
+uint32_t Hex(COLORREF c)
+{
+    return (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
+}
+
+// How many pixels of the control show exactly that colour.
+int PixelsOf(CWnd& control, COLORREF colour)
+{
+    ::InvalidateRect(control.m_hWnd, nullptr, TRUE);
+    ::UpdateWindow(control.m_hWnd);
+    Pump();
+    const QImage* surface = platform::WindowSurface(control.m_hWnd);
+    if (!surface) return -1;
+    int n = 0;
+    for (int y = 0; y < surface->height(); ++y)
+        for (int x = 0; x < surface->width(); ++x)
+            if ((surface->pixel(x, y) & 0xFFFFFFu) == Hex(colour)) ++n;
+    return n;
+}
+
+const COLORREF kLink = RGB(0, 0, 255);
+const COLORREF kActive = RGB(0, 128, 128);
+const COLORREF kVisited = RGB(128, 0, 128);
+const COLORREF kHover = RGB(255, 0, 0);
+
+// Which of the four colours the control shows (only one may show).
+std::string ColourShown(CWnd& control)
+{
+    std::string shown;
+    for (auto [colour, name] : {std::pair<COLORREF, const char*>{kLink, "link"}, {kActive, "active"},
+                                {kVisited, "visited"}, {kHover, "hover"}}) {
+        if (PixelsOf(control, colour) > 0) shown += shown.empty() ? name : std::string("+") + name;
+    }
+    return shown.empty() ? "none" : shown;
+}
+
+class HyperLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetLinkColors(kLink, kActive, kVisited, kHover);
+        browser = tree.Browser();
+        tree.Entry("web.desktop", browser.string() + " %u");
+        tree.DefaultBrowser("web.desktop");
+        platform::RegisterDialogTemplates(kTemplates, std::size(kTemplates));
+        host.m_empty.SetUrl("http://preset.example/");
+        ASSERT_TRUE(host.Create(kHostId));
+        host.ShowWindow(SW_SHOW);
+        Pump();
+        GotoOther();
+    }
+    void TearDown() override
+    {
+        if (IsWindow(host.m_hWnd)) host.DestroyWindow();
+        Pump();
+    }
+    void GotoOther()
+    {
+        ::SetFocus(::GetDlgItem(host.m_hWnd, IDC_OTHER));
+        Pump();
+    }
+    static QWidget* Widget(CWnd& w) { return platform::WidgetOf(w.m_hWnd); }
+    static void Click(CWnd& w)
+    {
+        QTest::mouseClick(Widget(w), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+        Pump();
+    }
+
+    XdgTree tree;
+    fs::path browser;
+    CHostDlg host;
+};
+
+TEST_F(HyperLinkTest, AttachingTakesTheAddressFromTheTextAndTheTextFromTheAddress)
+{
+    EXPECT_STREQ(host.m_left.GetUrl(), "http://left.example/");
+    EXPECT_STREQ(host.m_empty.GetUrl(), "http://preset.example/");
+    CString text;
+    host.m_empty.GetWindowText(text);
+    EXPECT_STREQ(text, "http://preset.example/");
+    EXPECT_EQ(host.m_left.GetLinkStyle(), CHyperLink::LinkUnderline | CHyperLink::LinkFitToText |
+                                              CHyperLink::LinkFocusOnClick);
+
+    // The link's own font: the dialog's, underlined.
+    LOGFONTA dialogFont{}, linkFont{};
+    GetObjectA(reinterpret_cast<HFONT>(host.SendMessage(WM_GETFONT)), sizeof(dialogFont), &dialogFont);
+    GetObjectA(reinterpret_cast<HFONT>(host.m_left.SendMessage(WM_GETFONT)), sizeof(linkFont), &linkFont);
+    EXPECT_EQ(linkFont.lfUnderline, 1);
+    EXPECT_EQ(linkFont.lfHeight, dialogFont.lfHeight);
+    EXPECT_STREQ(linkFont.lfFaceName, dialogFont.lfFaceName);
+
+    // One tool, the link's client area, with the address as its text.
+    ASSERT_EQ(host.m_left.GetToolTip().GetToolCount(), 1);
+    char tip[80] = "";
+    TOOLINFOA info{};
+    info.cbSize = sizeof(info);
+    info.hwnd = host.m_left.m_hWnd;
+    info.uId = 1;
+    info.lpszText = tip;
+    ASSERT_TRUE(host.m_left.GetToolTip().SendMessage(TTM_GETTOOLINFOA, 0, reinterpret_cast<LPARAM>(&info)));
+    EXPECT_STREQ(tip, "http://left.example/");
+    CRect client;
+    host.m_left.GetClientRect(client);
+    EXPECT_EQ(CRect(info.rect), client);
+
+    // A new address changes the tip, not the text.
+    host.m_left.SetUrl("http://elsewhere.example/");
+    ASSERT_TRUE(host.m_left.GetToolTip().SendMessage(TTM_GETTOOLINFOA, 0, reinterpret_cast<LPARAM>(&info)));
+    EXPECT_STREQ(tip, "http://elsewhere.example/");
+    host.m_left.GetWindowText(text);
+    EXPECT_STREQ(text, "http://left.example/");
+    EXPECT_TRUE(host.m_left.IsWindowVisible());
+}
+
+TEST_F(HyperLinkTest, FitsToItsTextByTheAlignmentBits)
+{
+    struct Case {
+        const char* name;
+        CHyperLink* link;
+        int index;
+        bool keepsLeft, keepsRight, keepsHorizontalMiddle, keepsTop, keepsVerticalMiddle;
+    };
+    const Case cases[] = {
+        {"left", &host.m_left, 0, true, false, false, true, false},
+        {"centre", &host.m_center, 1, false, false, true, true, false},
+        {"right", &host.m_right, 2, false, true, false, true, false},
+        {"centred image", &host.m_middle, 3, true, false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CRect old = host.before[static_cast<size_t>(c.index)];
+        CRect now, client;
+        c.link->GetWindowRect(now);
+        host.ScreenToClient(now);
+        c.link->GetClientRect(client);
+        const int borderX = now.Width() - client.Width();
+        const int borderY = now.Height() - client.Height();
+
+        CString text;
+        c.link->GetWindowText(text);
+        CDC* dc = c.link->GetDC();
+        CFont* old_font = dc->SelectObject(c.link->GetFont());
+        const CSize extent = dc->GetTextExtent(text);
+        dc->SelectObject(old_font);
+        c.link->ReleaseDC(dc);
+
+        EXPECT_EQ(now.Width(), extent.cx + borderX);
+        EXPECT_EQ(now.Height(), extent.cy + borderY);
+        if (c.keepsLeft) {
+            EXPECT_EQ(now.left, old.left);
+        }
+        if (c.keepsRight) {
+            EXPECT_EQ(now.right, old.right);
+        }
+        if (c.keepsHorizontalMiddle) {
+            EXPECT_LE(std::abs((now.left + now.right) - (old.left + old.right)), 2);
+        }
+        if (c.keepsTop) {
+            EXPECT_EQ(now.top, old.top);
+        }
+        if (c.keepsVerticalMiddle) {
+            EXPECT_LE(std::abs((now.top + now.bottom) - (old.top + old.bottom)), 2);
+        }
+    }
+}
+
+TEST_F(HyperLinkTest, ClickOpensOnReleaseAndTheColoursFollowTheState)
+{
+    EXPECT_EQ(ColourShown(host.m_left), "link");
+
+    QTest::mousePress(Widget(host.m_left), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    Pump();
+    EXPECT_TRUE(host.m_left.IsActive());
+    EXPECT_EQ(::GetFocus(), host.m_left.m_hWnd) << "the press takes the focus";
+    EXPECT_FALSE(XdgTree::Started(browser)) << "nothing opens on the press";
+    QTest::mouseRelease(Widget(host.m_left), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    Pump();
+    EXPECT_EQ(XdgTree::ArgsOf(browser), Words{"http://left.example/"});
+    EXPECT_TRUE(host.m_left.IsVisited());
+    EXPECT_EQ(ColourShown(host.m_left), "active") << "focused";
+
+    GotoOther();
+    EXPECT_FALSE(host.m_left.IsActive());
+    EXPECT_EQ(ColourShown(host.m_left), "visited");
+    EXPECT_EQ(ColourShown(host.m_center), "link") << "each link has its own visited state";
+}
+
+TEST_F(HyperLinkTest, LeavingBeforeTheReleaseOpensNothing)
+{
+    QWidget* link = Widget(host.m_left);
+    QTest::mousePress(link, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    QTest::mouseMove(link, QPoint(4, 3));
+    Pump();
+    EXPECT_TRUE(host.m_left.IsHovering());
+    EXPECT_EQ(::GetCapture(), host.m_left.m_hWnd);
+    // The hover colour is not part of the default style.
+    EXPECT_EQ(ColourShown(host.m_left), "active");
+
+    QTest::mouseMove(link, QPoint(-30, 60));
+    Pump();
+    EXPECT_FALSE(host.m_left.IsHovering());
+    EXPECT_EQ(::GetCapture(), nullptr);
+    QTest::mouseRelease(platform::WidgetOf(host.m_hWnd), Qt::LeftButton, Qt::NoModifier, QPoint(300, 300));
+    Pump(50);
+    EXPECT_FALSE(XdgTree::Started(browser));
+    EXPECT_FALSE(host.m_left.IsVisited());
+
+    // Still focused and so active: a release over it opens it.
+    EXPECT_TRUE(host.m_left.IsActive());
+    QTest::mouseRelease(link, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    Pump();
+    EXPECT_EQ(XdgTree::ArgsOf(browser), Words{"http://left.example/"});
+}
+
+TEST_F(HyperLinkTest, SpaceOnAFocusedLinkOpensItOtherKeysDoNot)
+{
+    host.m_center.SetFocus();
+    Pump();
+    EXPECT_TRUE(host.m_center.IsActive());
+    EXPECT_EQ(ColourShown(host.m_center), "active");
+    QTest::keyClick(Widget(host.m_center), Qt::Key_A);
+    Pump(50);
+    EXPECT_FALSE(XdgTree::Started(browser));
+    QTest::keyClick(Widget(host.m_center), Qt::Key_Space);
+    Pump();
+    EXPECT_EQ(XdgTree::ArgsOf(browser), Words{"http://center.example/"});
+    EXPECT_TRUE(host.m_center.IsVisited());
+}
+
+TEST_F(HyperLinkTest, AFailureWarnsAndLeavesTheLinkUnvisited)
+{
+    XdgTree nothing;  // a desktop without any browser
+    const int beeps = platform::MessageBeepCount();
+    auto seen = dialogtest::AnswerNextMessageBox(IDOK);
+    Click(host.m_right);
+    EXPECT_TRUE(seen->shown);
+    EXPECT_EQ(seen->text, "Can't open link:\n\nThere is no application associated\nwith the given filename extension.");
+    EXPECT_EQ(platform::MessageBeepCount(), beeps + 1);
+    EXPECT_EQ(platform::LastMessageBeepType(), static_cast<UINT>(MB_ICONWARNING));
+    EXPECT_FALSE(host.m_right.IsVisited());
+    GotoOther();
+    EXPECT_EQ(ColourShown(host.m_right), "link");
+}
+
+TEST_F(HyperLinkTest, SharedColoursWithTheHighlightForHover)
+{
+    SetLinkColors(RGB(0, 0, 220), RGB(0, 0, 220), RGB(0, 0, 220), static_cast<COLORREF>(-1));
+    EXPECT_GT(PixelsOf(host.m_left, RGB(0, 0, 220)), 0);
+    EXPECT_EQ(PixelsOf(host.m_left, kLink), 0);
+    host.m_left.SetFocus();
+    EXPECT_GT(PixelsOf(host.m_left, RGB(0, 0, 220)), 0) << "active looks alike";
+}
+
+TEST_F(HyperLinkTest, ThePointingHandOverALink)
+{
+    HCURSOR hand = LoadCursorA(nullptr, IDC_HAND);
+    ::SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    EXPECT_TRUE(host.m_left.SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(host.m_left.m_hWnd),
+                                        MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)));
+    EXPECT_EQ(::GetCursor(), hand);
+    EXPECT_EQ(host.m_left.SendMessage(WM_NCHITTEST, 0, 0), HTCLIENT);
+}
+
+}  // namespace
