@@ -1,0 +1,163 @@
+#include "platform/mail/MailProgram.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+extern char** environ;
+
+namespace platform::mail {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int MillisecondsLeft(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Writes all of input unless the reader goes away or the time is up; true
+// when everything was written.
+bool WriteAll(int fd, const std::string& input, Clock::time_point deadline)
+{
+    size_t written = 0;
+    while (written < input.size()) {
+        pollfd p{fd, POLLOUT, 0};
+        const int ready = poll(&p, 1, MillisecondsLeft(deadline));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return false;
+        const ssize_t n = write(fd, input.data() + written, input.size() - written);
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            return false;  // EPIPE: the program closed its input
+        }
+        written += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// A write to a pipe whose reader is gone raises SIGPIPE, whose default
+// ends the process. It is blocked for the write, and one it raised is taken
+// off the thread before the mask returns.
+class SigpipeGuard {
+public:
+    SigpipeGuard()
+    {
+        sigemptyset(&m_pipe);
+        sigaddset(&m_pipe, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        m_wasPending = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &m_pipe, &m_previous);
+    }
+    ~SigpipeGuard()
+    {
+        if (!m_wasPending) {
+            const timespec now{0, 0};
+            while (sigtimedwait(&m_pipe, nullptr, &now) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+    }
+    SigpipeGuard(const SigpipeGuard&) = delete;
+    SigpipeGuard& operator=(const SigpipeGuard&) = delete;
+
+private:
+    sigset_t m_pipe;
+    sigset_t m_previous;
+    bool m_wasPending = false;
+};
+
+bool WaitUntil(pid_t pid, Clock::time_point deadline, int* status)
+{
+    for (;;) {
+        const pid_t done = waitpid(pid, status, WNOHANG);
+        if (done == pid) return true;
+        if (done < 0 && errno != EINTR) {
+            *status = -1;  // reaped elsewhere: nothing is known of how it ended
+            return true;
+        }
+        if (Clock::now() >= deadline) return false;
+        const timespec pause{0, 10 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+// The program leads its own process group: the group goes, helpers too.
+void Stop(pid_t pid)
+{
+    int status = 0;
+    kill(-pid, SIGTERM);
+    if (WaitUntil(pid, Clock::now() + std::chrono::seconds(2), &status)) return;
+    kill(-pid, SIGKILL);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+ULONG RunMailProgram(const std::string& program, const std::vector<std::string>& arguments, const std::string& input,
+                     int timeLimitMs)
+{
+    if (program.empty() || program.front() != '/') return MAPI_E_FAILURE;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return MAPI_E_FAILURE;
+
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int sig : {SIGPIPE, SIGCHLD, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2})
+        sigaddset(&defaults, sig);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[0]);
+    if (error != 0) {
+        close(fds[1]);
+        return MAPI_E_FAILURE;
+    }
+
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeLimitMs);
+    bool handedOver = false;
+    {
+        SigpipeGuard guard;
+        fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
+        handedOver = WriteAll(fds[1], input, deadline);
+        close(fds[1]);
+    }
+    int status = 0;
+    if (!WaitUntil(pid, deadline, &status)) {
+        Stop(pid);
+        return MAPI_E_FAILURE;
+    }
+    const bool exitedWell = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return handedOver && exitedWell ? SUCCESS_SUCCESS : MAPI_E_FAILURE;
+}
+
+}  // namespace platform::mail
