@@ -39,11 +39,19 @@ ON_WM_NCHITTEST()
 ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONUP()
 ON_WM_MOUSEMOVE()
+ON_WM_RBUTTONDOWN()
+ON_WM_LBUTTONDBLCLK()
 ON_WM_TIMER()
 ON_WM_SETCURSOR()
 ON_WM_CREATE()
 ON_WM_CTLCOLOR()
 ON_WM_ERASEBKGND()
+ON_COMMAND(ID_MENU_EXIT, OnExit)
+ON_COMMAND(ID_MENU_TOPMOST, OnTopmost)
+ON_COMMAND(ID_MENU_ABOUT, OnAbout)
+ON_COMMAND(ID_MENU_SCORES, OnViewScores)
+ON_COMMAND(ID_MENU_WEB, OnWebPage)
+ON_COMMAND(ID_MENU_SENDTOFRIEND, OnSendToFriend)
 END_MESSAGE_MAP()
 
 CQuorvelDlg::CQuorvelDlg()
@@ -67,6 +75,7 @@ CQuorvelDlg::~CQuorvelDlg() = default;
 void CQuorvelDlg::DoDataExchange(CDataExchange* pDX)
 {
     CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_LINK, m_link);
     DDX_Control(pDX, IDC_SLIDER, m_slider);
 }
 

@@ -8,6 +8,7 @@
 #include "skin/SkinButton.h"
 #include "skin/SkinPad.h"
 #include "skin/WaveSound.h"
+#include "ui/HyperLink.h"
 
 class CQuorvelDlg : public CDialog, public CQuorvelRoundHost {
 public:
@@ -38,6 +39,9 @@ public:
     CSliderCtrl& GetSlider() { return m_slider; }
     const char* GetStartDir() const { return m_szStartDir; }
     bool IsTopMost() const { return m_bTopMost; }
+    CHyperLink& GetLink() { return m_link; }
+    // The maker's page of that path on the web site the settings name.
+    CString GetMakerPage(LPCSTR path) const;
     bool IsMouseDown() const { return m_bMouseDown; }
     // What lies under a client point: a pad 0..3, a skin button (4 + its
     // index), or -1.
@@ -63,11 +67,19 @@ protected:
     void OnLButtonDown(UINT nFlags, CPoint point);
     void OnLButtonUp(UINT nFlags, CPoint point);
     void OnMouseMove(UINT nFlags, CPoint point);
+    void OnRButtonDown(UINT nFlags, CPoint point);
+    void OnLButtonDblClk(UINT nFlags, CPoint point);
     void OnTimer(UINT_PTR nIDEvent);
     BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
     int OnCreate(LPCREATESTRUCT lpCreateStruct);
     HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
     BOOL OnEraseBkgnd(CDC* pDC);
+    void OnExit();
+    void OnTopmost();
+    void OnAbout();
+    void OnViewScores();
+    void OnWebPage();
+    void OnSendToFriend();
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -76,6 +88,7 @@ private:
     int PaintBoard();
     void RunButtonAction(int button);
 
+    CHyperLink m_link;
     CSliderCtrl m_slider;
     CToolTipCtrl m_tooltip;
     HICON m_hIcon;

@@ -37,6 +37,7 @@
 #include "platform/internal/WindowSurface.h"
 #include "res/resource.h"
 #include "tests/platform/DialogTestSupport.h"
+#include "tests/platform/shell/XdgTree.h"
 
 namespace fs = std::filesystem;
 
@@ -400,6 +401,12 @@ TEST_F(BoardTest, ADoubleClickOnAPadOutsideAGameFlashesThePadOnce)
     const Bytes tone = WaveSamples(IDR_WAVE_PAD1);
     ASSERT_FALSE(tone.empty());
 
+    // The double click also opens the maker's page: a browser stand-in takes it.
+    xdgtest::XdgTree desktop;
+    const fs::path browser = desktop.Browser();
+    desktop.Entry("web.desktop", browser.string() + " %u");
+    desktop.DefaultBrowser("web.desktop");
+
     g_buttonMessages.clear();
     g_spiedProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(dlg->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ButtonSpy)));
@@ -416,6 +423,7 @@ TEST_F(BoardTest, ADoubleClickOnAPadOutsideAGameFlashesThePadOnce)
     EXPECT_TRUE(dlg->GetRound().IsFreePlay());
     EXPECT_EQ(dlg->GetRound().GetSequence(), nullptr);
     EXPECT_FALSE(dlg->IsMouseDown());
+    EXPECT_TRUE(xdgtest::XdgTree::ArgsOf(browser));
 }
 
 TEST_F(BoardTest, AReleaseActsOnTheSkinButtonUnderTheCursor)
