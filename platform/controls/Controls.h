@@ -142,7 +142,8 @@ typedef TOOLINFOA TTTOOLINFOA;
 
 namespace platform {
 
-// Registers the control classes above; creating a dialog does it too.
+// Registers the control classes above (with the other built-in classes);
+// creating a window of one of them, or a dialog, does it too.
 void RegisterControlClasses();
 
 // Gives a picture static (SS_BITMAP, SS_ICON) the picture of that resource

@@ -32,12 +32,28 @@ struct WindowClass {
     HCURSOR cursor = nullptr;
     WidgetFactory factory;  // empty: a surface widget that paints the window's surface
     bool nativeInput = false;  // true: Qt handles the widget's own input after the messages went out
+    // How a control of the class takes the picture that a dialog template
+    // names by resource id in place of its text; null: it takes none.
+    void (*templateImage)(HWND control, HINSTANCE instance, int id) = nullptr;
 };
 
 // Registers a built-in class (BUTTON, STATIC, EDIT, the trackbar, the tooltip
 // class, the dialog class). A later registration of the same name replaces it.
 void RegisterBuiltinClass(const WindowClass& cls);
 const WindowClass* FindWindowClass(const std::string& name);
+
+// The table of built-in classes. The file of each (every control, the dialog
+// manager) adds its class from a static initialiser, so that the window
+// manager knows them without including their files; the layer's objects are
+// all linked into every program (platform/CMakeLists.txt), so no entry is
+// left out. The classes of the table register when a class name is first
+// not found, or by RegisterBuiltinClasses; a class that the program
+// registered under the same name before stays.
+using BuiltinClassMaker = WindowClass (*)();
+struct BuiltinClassEntry {
+    explicit BuiltinClassEntry(BuiltinClassMaker make);
+};
+void RegisterBuiltinClasses();
 
 }  // namespace platform
 

@@ -1,6 +1,8 @@
 // The dialog manager on the window layer: a dialog is a top-level window
 // of class "#32770" whose procedure is DefDlgProcA, which hands every
-// message to the dialog procedure first.
+// message to the dialog procedure first. It includes the controls' header
+// for the button and edit messages it sends, as the system's dialog manager
+// does; the controls' code it reaches only through their window classes.
 #include "platform/user/Dialogs.h"
 
 #include <QGuiApplication>
@@ -204,8 +206,7 @@ QRect WorkArea()
 HWND CreateDialogWindow(HINSTANCE instance, const DialogTemplate* dialog, HWND owner, DLGPROC proc,
                         LPARAM initParam, bool modal, bool handlesKeys)
 {
-    RegisterDialogClass();
-    RegisterControlClasses();
+    RegisterBuiltinClasses();
     if (!dialog || (owner && !IsLiveWindow(owner))) return nullptr;
     const bool child = (dialog->style & WS_CHILD) != 0;
     if (child && !owner) return nullptr;
@@ -260,7 +261,7 @@ HWND CreateDialogWindow(HINSTANCE instance, const DialogTemplate* dialog, HWND o
             return nullptr;
         }
         SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(state->font), FALSE);
-        if (imageId) SetStaticImageResource(control, instance, imageId);
+        if (imageId && control->cls && control->cls->templateImage) control->cls->templateImage(control, instance, imageId);
     }
 
     HWND first = GetNextDlgTabItem(hwnd, nullptr, FALSE);
@@ -330,18 +331,18 @@ const DialogTemplate* FindDialogTemplate(int id)
     return TemplateByName(nullptr, MAKEINTRESOURCEA(id));
 }
 
-void RegisterDialogClass()
-{
-    static bool registered = false;
-    if (registered && FindWindowClass("#32770")) return;
-    registered = true;
+namespace {
+
+const BuiltinClassEntry kDialogClass([] {
     WindowClass cls;
     cls.name = "#32770";
     cls.style = CS_DBLCLKS;
     cls.proc = &DefDlgProcA;
     cls.windowExtra = DLGWINDOWEXTRA;
-    RegisterBuiltinClass(cls);
-}
+    return cls;
+});
+
+}  // namespace
 
 HWND DisableModalOwner(HWND owner)
 {

@@ -108,9 +108,6 @@ void RegisterDialogTemplates(const DialogTemplateEntry* entries, size_t count);
 // The registered template of that id, or null.
 const DialogTemplate* FindDialogTemplate(int id);
 
-// Registers the dialog class "#32770"; the dialog functions do it themselves.
-void RegisterDialogClass();
-
 // Modal owners: disables the top-level window of owner while a modal dialog
 // or box runs; returns the window it disabled (null when there is none or it
 // was disabled already), which RestoreModalOwner enables again.

@@ -21,8 +21,6 @@
 #include <deque>
 #include <unordered_map>
 
-#include "platform/controls/Controls.h"
-#include "platform/user/Dialogs.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/user/Resource.h"
@@ -623,16 +621,42 @@ void RegisterBuiltinClass(const WindowClass& cls)
     Classes()[ClassKey{cls.name}] = std::make_unique<WindowClass>(cls);
 }
 
+namespace {
+
+struct BuiltinClassSlot {
+    BuiltinClassMaker make;
+    bool registered;
+};
+
+std::vector<BuiltinClassSlot>& BuiltinClassTable()
+{
+    static std::vector<BuiltinClassSlot> table;
+    return table;
+}
+
+}  // namespace
+
+BuiltinClassEntry::BuiltinClassEntry(BuiltinClassMaker make)
+{
+    BuiltinClassTable().push_back(BuiltinClassSlot{make, false});
+}
+
+void RegisterBuiltinClasses()
+{
+    for (BuiltinClassSlot& slot : BuiltinClassTable()) {
+        if (slot.registered) continue;
+        slot.registered = true;
+        const WindowClass cls = slot.make();
+        if (!Classes().count(ClassKey{cls.name})) RegisterBuiltinClass(cls);
+    }
+}
+
 const WindowClass* FindWindowClass(const std::string& name)
 {
     auto found = Classes().find(ClassKey{name});
     if (found == Classes().end()) {
         // The built-in classes register on first use.
-        static bool builtinsRegistered = false;
-        if (builtinsRegistered) return nullptr;
-        builtinsRegistered = true;
-        RegisterControlClasses();
-        RegisterDialogClass();
+        RegisterBuiltinClasses();
         found = Classes().find(ClassKey{name});
         if (found == Classes().end()) return nullptr;
     }
