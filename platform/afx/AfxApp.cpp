@@ -210,7 +210,9 @@ int CWinApp::DoMessageBox(LPCSTR prompt, UINT type, UINT)
     HWND owner = GetActiveWindow();
     if (!owner && m_pMainWnd) owner = m_pMainWnd->m_hWnd;
     if (owner && !IsWindowVisible(owner) && m_pMainWnd && owner != m_pMainWnd->m_hWnd) owner = m_pMainWnd->m_hWnd;
-    return MessageBoxA(owner, prompt, m_pszAppName ? m_pszAppName : "", type);
+    const int answer = MessageBoxA(owner, prompt, m_pszAppName ? m_pszAppName : "", type);
+    AfxKeepStayDisabled(owner);
+    return answer;
 }
 
 int CWinApp::RunApplication()

@@ -47,6 +47,11 @@ public:
     // name as caption; adds the framework's default icon when none is given.
     virtual int DoMessageBox(LPCSTR prompt, UINT type, UINT helpId);
 
+    // Disables (FALSE) the application's modeless windows, its visible
+    // top-level windows, for modal user interface that is not a dialog of
+    // the framework, and enables them again (TRUE); calls nest.
+    void EnableModeless(BOOL enable);
+
     // Runs the framework's start-up for this object: the application's name
     // from the executable, InitInstance, the message loop, ExitInstance.
     int RunApplication();
@@ -66,6 +71,11 @@ CWnd* AfxGetMainWnd();
 LPCSTR AfxGetAppName();
 HINSTANCE AfxGetInstanceHandle();
 int AfxMessageBox(LPCSTR text, UINT type = 0, UINT helpId = 0);
+// The text of that id in the string table (the framework's own texts are
+// in platform/afx/AfxStrings.h).
+int AfxMessageBox(UINT idPrompt, UINT type = 0, UINT helpId = 0);
+// Makes the rich edit control class "RICHEDIT" available to dialogs.
+BOOL AfxInitRichEdit();
 
 // The framework's entry point: makes the Qt application and runs the one
 // static application object. Without an X display to run on it says so on

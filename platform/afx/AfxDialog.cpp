@@ -93,7 +93,9 @@ INT_PTR CDialog::DoModal()
         platform::RestoreModalOwner(disabled);
         return -1;
     }
-    return platform::RunModalDialog(hwnd, disabled);
+    const INT_PTR result = platform::RunModalDialog(hwnd, disabled);
+    AfxKeepStayDisabled(owner);
+    return result;
 }
 
 void CDialog::EndDialog(int result)

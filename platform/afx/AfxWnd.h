@@ -135,6 +135,7 @@ private:
 #define ON_CONTROL(code, id, handler) \
     {WM_COMMAND, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(id), AFX_THUNK(pThis->handler(); *pResult = 0; return true;)},
 #define ON_BN_CLICKED(id, handler) ON_CONTROL(0, id, handler)
+#define ON_EN_CHANGE(id, handler) ON_CONTROL(EN_CHANGE, id, handler)
 // Reflected notifications, handled by the control itself.
 #define ON_CONTROL_REFLECT(code, handler) \
     {WM_REFLECT_BASE + WM_COMMAND, static_cast<UINT>(code), 0, 0, AFX_THUNK(pThis->handler(); *pResult = 0; return true;)},
@@ -160,12 +161,18 @@ public:
 
 class CScrollBar;
 
+// A mark of CWnd::m_nFlags: the window stays disabled when modal user
+// interface of the framework that it owns (a dialog, a message box) ends.
+#define WF_STAYDISABLED 0x0001
+
 class CWnd : public CCmdTarget {
 public:
     CWnd();
     ~CWnd() override;
 
     HWND m_hWnd = nullptr;
+    // The framework's marks of the window (WF_*).
+    UINT m_nFlags = 0;
 
     static const CWnd wndTop;
     static const CWnd wndBottom;
@@ -179,6 +186,11 @@ public:
     // the window is destroyed.
     static CWnd* FromHandle(HWND hwnd);
     static CWnd* FromHandlePermanent(HWND hwnd);
+    // The owner for modal user interface: the first window that is no child,
+    // from parent or else the main window. When topLevel is given, the
+    // top-level window above that owner, if it is another one and enabled,
+    // is disabled and handed back there (else null).
+    static CWnd* GetSafeOwner(CWnd* parent = nullptr, HWND* topLevel = nullptr);
 
     BOOL Attach(HWND hwnd);
     HWND Detach();
@@ -304,6 +316,9 @@ private:
     explicit CWnd(HWND special);
     friend void AfxCleanupWindow(HWND hwnd);
 };
+
+// Disables hwnd again when its CWnd carries WF_STAYDISABLED.
+void AfxKeepStayDisabled(HWND hwnd);
 
 // The framework's message filter: every queued message runs through the
 // PreTranslateMessage chain from its window up to the main window.
