@@ -1,44 +1,74 @@
 // sndPlaySoundA, auxGetNumDevs and Beep on ALSA's "default" PCM.
 //
-// Every play opens the default output, writes the whole sound, drains and
-// closes it, so a play returns when its last sample has been heard and no
-// device stays held between sounds (a plain hw device without dmix could not
-// be opened by anyone else meanwhile). Opening costs about 2 ms.
+// Every ALSA call runs on one sound thread, and the caller waits for it with
+// deadlines: a bound for opening the output, then the sound's length and a
+// margin. A stalled sound server thus stalls only that thread. No open flag
+// can bound the open itself: PulseAudio's plugin waits up to 30 s for a
+// stopped server, SND_PCM_NONBLOCK or not. While a call that was given up on
+// is still inside ALSA, every further call finds no output at once, so the
+// game goes on with the beeps' silent waits until the server answers again.
 //
-// There is no warm-up play: on PulseAudio the first sound of a process starts
-// about 40 ms late, and only a drained play absorbs that, one of silence
-// taking about 50 ms itself, so at first use it would cost more than it saves.
+// Every play opens the output anew (a sound has its own format, and the
+// configuration may have changed), writes without blocking and ends when the
+// output's delay has run down: a play returns when its last sample has been
+// played, and no step waits without a deadline.
+//
+// The stopped output of the last play stays open until the next play has
+// opened its own, or for kLingerTime. A PulseAudio sink without rewinds
+// renders its silence 50 ms ahead while no stream is attached, and a new
+// stream waits for the rest of that block: each play started from an idle
+// sink blocked 0 to 50 ms too long, depending on where in the block it came.
+// A stream that stays attached, even stopped, keeps the sink on its short
+// blocks. PrepareSoundOutput attaches one before the first play.
 #include "platform/Sound.h"
 
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <numbers>
+#include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
 
 // ALSA reports every failed open on stderr unless a handler takes the
 // messages; on a machine without sound that would be one line per sound.
 void quietErrorHandler(const char*, int, const char*, int, const char*, ...) {}
 
-void silenceAlsa() {
-    static std::once_flag once;
-    std::call_once(once, [] { snd_lib_error_set_handler(quietErrorHandler); });
-}
-
 constexpr const char* kDevice = "default";
-// Buffer length: a drain ends this much at most after the last sample is
-// taken (on PulseAudio a 100 ms buffer makes a play up to 16 ms too long,
-// 50 ms keeps it within a few), and it is still long enough not to underrun.
-constexpr unsigned kLatencyUs = 50000;
+// The output's buffer. PulseAudio runs a sink in blocks of about a quarter of
+// the shortest buffer attached, and a play starts on such a block: 20 ms
+// keeps that within about 5 ms and still leaves the sound thread 15 ms to
+// come back before the output runs dry.
+constexpr unsigned kLatencyUs = 20000;
+// A working output opens in a few milliseconds; one that takes this long is
+// stalled.
+constexpr auto kOpenBound = milliseconds(500);
+// How much longer than its sound a play may take once the output is open:
+// the output's start and its buffer, with room for a loaded machine.
+constexpr auto kTailBound = milliseconds(250);
+// The caller waits this much past the sound thread's own deadline, so that
+// a play ending at that deadline is still seen to end.
+constexpr auto kGrace = milliseconds(50);
+// How long the last play's output stays attached while no other play comes.
+constexpr auto kLingerTime = std::chrono::seconds(30);
 // A RIFF image larger than this is taken as damaged.
 constexpr uint64_t kMaxImageBytes = 64ull << 20;
+constexpr size_t kBlockFrames = 1024;
 
 struct PcmFormat {
     snd_pcm_format_t format;
@@ -111,38 +141,313 @@ bool parseWave(const uint8_t* image, WaveImage& out) {
     return true;
 }
 
-class Output {
+// ---- what is played ---------------------------------------------------------
+
+// The frames of one sound, handed out block by block, in order. It belongs to
+// the sound thread: a caller that gave up may free its own data meanwhile.
+class Source {
 public:
-    ~Output() {
-        if (m_pcm) snd_pcm_close(m_pcm);
-    }
-    bool open(const PcmFormat& f) {
-        silenceAlsa();
-        if (snd_pcm_open(&m_pcm, kDevice, SND_PCM_STREAM_PLAYBACK, 0) < 0) {
-            m_pcm = nullptr;
-            return false;
-        }
-        m_frameBytes = f.frameBytes();
-        return snd_pcm_set_params(m_pcm, f.format, SND_PCM_ACCESS_RW_INTERLEAVED, f.channels, f.rate, 1, kLatencyUs) == 0;
-    }
-    bool write(const uint8_t* p, size_t frames) {
-        while (frames > 0) {
-            snd_pcm_sframes_t n = snd_pcm_writei(m_pcm, p, frames);
-            if (n < 0) {
-                if (snd_pcm_recover(m_pcm, static_cast<int>(n), 1) < 0) return false;
-                continue;
-            }
-            p += static_cast<size_t>(n) * m_frameBytes;
-            frames -= static_cast<size_t>(n);
-        }
-        return true;
-    }
-    bool drain() { return snd_pcm_drain(m_pcm) == 0; }
+    Source(PcmFormat format, uint64_t frames, microseconds length) : m_format(format), m_frames(frames), m_length(length) {}
+    virtual ~Source() = default;
+    const PcmFormat& format() const { return m_format; }
+    uint64_t frames() const { return m_frames; }
+    microseconds length() const { return m_length; }
+    // Frames [first, first + count), count at most kBlockFrames; valid until
+    // the next call.
+    virtual const uint8_t* block(uint64_t first, size_t count) = 0;
 
 private:
-    snd_pcm_t* m_pcm = nullptr;
-    size_t m_frameBytes = 0;
+    PcmFormat m_format;
+    uint64_t m_frames;
+    microseconds m_length;
 };
+
+class WaveSource : public Source {
+public:
+    explicit WaveSource(const WaveImage& wave)
+        : Source(wave.pcm, wave.frames, microseconds(static_cast<int64_t>(wave.frames * 1000000ull / wave.pcm.rate))),
+          m_bytes(wave.samples, wave.samples + wave.frames * wave.pcm.frameBytes()) {}
+    const uint8_t* block(uint64_t first, size_t) override { return m_bytes.data() + first * format().frameBytes(); }
+
+private:
+    std::vector<uint8_t> m_bytes;
+};
+
+constexpr unsigned kBeepRate = 44100;
+constexpr int16_t kBeepAmplitude = 12000;
+constexpr unsigned kFadeFrames = kBeepRate * 5 / 1000;  // 5 ms
+
+// A sine from a 32-bit phase accumulator (the period need not be a whole
+// number of samples) with a linear fade at both ends.
+class BeepSource : public Source {
+public:
+    BeepSource(DWORD freq, DWORD ms)
+        : Source({SND_PCM_FORMAT_S16_LE, 1, kBeepRate}, static_cast<uint64_t>(ms) * kBeepRate / 1000, milliseconds(ms)),
+          // Above half the sample rate a tone cannot be sampled (it would
+          // alias to a lower, audible pitch): such a beep is silence.
+          m_step(2 * freq < kBeepRate ? static_cast<uint32_t>(std::llround(static_cast<double>(freq) * 4294967296.0 / kBeepRate)) : 0) {}
+
+    const uint8_t* block(uint64_t first, size_t count) override {
+        const uint64_t total = frames();
+        const uint64_t fade = std::min<uint64_t>(kFadeFrames, total / 2);
+        for (size_t i = 0; i < count; ++i) {
+            const uint64_t n = first + i;
+            double gain = 1.0;
+            if (fade > 0) {
+                if (n < fade)
+                    gain = static_cast<double>(n) / static_cast<double>(fade);
+                else if (total - n <= fade)
+                    gain = static_cast<double>(total - n - 1) / static_cast<double>(fade);
+            }
+            const double angle = static_cast<double>(m_phase) * (2.0 * std::numbers::pi / 4294967296.0);
+            m_block[i] = static_cast<int16_t>(std::lround(kBeepAmplitude * gain * std::sin(angle)));
+            m_phase += m_step;
+        }
+        return reinterpret_cast<const uint8_t*>(m_block);
+    }
+
+private:
+    uint32_t m_step;
+    uint32_t m_phase = 0;
+    int16_t m_block[kBlockFrames];
+};
+
+// ---- the output, on the sound thread ----------------------------------------
+
+// Waits until the output takes frames again.
+bool waitForRoom(snd_pcm_t* pcm, Clock::time_point deadline) {
+    const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    const int ready = snd_pcm_wait(pcm, static_cast<int>(std::min<int64_t>(left, 1000)));
+    return ready >= 0 || snd_pcm_recover(pcm, ready, 1) >= 0;
+}
+
+bool writeAll(snd_pcm_t* pcm, Source& source, Clock::time_point deadline) {
+    const size_t frameBytes = source.format().frameBytes();
+    for (uint64_t done = 0; done < source.frames();) {
+        const size_t count = static_cast<size_t>(std::min<uint64_t>(kBlockFrames, source.frames() - done));
+        const uint8_t* p = source.block(done, count);
+        for (size_t left = count; left > 0;) {
+            const snd_pcm_sframes_t n = snd_pcm_writei(pcm, p, left);
+            if (n == -EAGAIN) {
+                if (!waitForRoom(pcm, deadline)) return false;
+            } else if (n < 0) {
+                if (snd_pcm_recover(pcm, static_cast<int>(n), 1) < 0) return false;
+            } else {
+                p += static_cast<size_t>(n) * frameBytes;
+                left -= static_cast<size_t>(n);
+            }
+        }
+        done += count;
+    }
+    return true;
+}
+
+// Until the output has taken the last frame, told by the output's delay: a
+// blocking drain has no deadline, and one that does not block follows the
+// output's position, which PulseAudio's plugin moves only in steps of the
+// sink's blocks. What the output holds beyond its buffer (on PulseAudio the
+// sink's latency) delayed the first frame just as much, so the play ends when
+// the delay is down to that: the call lasts as long as the sound is heard,
+// and the rest plays out afterwards.
+bool waitUntilTaken(snd_pcm_t* pcm, unsigned rate, Clock::time_point deadline) {
+    // A sound shorter than the buffer has not started by itself.
+    if (snd_pcm_state(pcm) == SND_PCM_STATE_PREPARED && snd_pcm_start(pcm) < 0) return false;
+    snd_pcm_uframes_t bufferFrames = 0, periodFrames = 0;
+    snd_pcm_sframes_t delay = 0;
+    snd_pcm_sframes_t beyond = 0;
+    if (snd_pcm_get_params(pcm, &bufferFrames, &periodFrames) == 0 && snd_pcm_delay(pcm, &delay) == 0) {
+        const snd_pcm_sframes_t avail = snd_pcm_avail(pcm);
+        if (avail >= 0 && static_cast<snd_pcm_uframes_t>(avail) <= bufferFrames)
+            beyond = std::clamp<snd_pcm_sframes_t>(delay - static_cast<snd_pcm_sframes_t>(bufferFrames - static_cast<snd_pcm_uframes_t>(avail)), 0,
+                                                   static_cast<snd_pcm_sframes_t>(bufferFrames));
+    }
+    for (;;) {
+        const snd_pcm_state_t state = snd_pcm_state(pcm);
+        if (state == SND_PCM_STATE_XRUN) return true;
+        if (state != SND_PCM_STATE_RUNNING) return false;
+        const int err = snd_pcm_delay(pcm, &delay);
+        if (err == -EPIPE || (err == 0 && delay <= beyond)) return true;
+        if (err < 0) return false;
+        const auto now = Clock::now();
+        if (now >= deadline) return false;
+        const auto rest = microseconds(static_cast<int64_t>(delay - beyond) * 1000000 / rate);
+        std::this_thread::sleep_for(std::clamp<Clock::duration>(rest, microseconds(500), deadline - now));
+    }
+}
+
+enum class Outcome { Done, NoOutput, Failed };
+
+struct Task {
+    enum class Kind { Probe, Play, Attach };
+    Task(Kind k, std::unique_ptr<Source> s = {}) : kind(k), source(std::move(s)) {}
+    const Kind kind;
+    const std::unique_ptr<Source> source;  // what a play plays
+    // Guarded by the sound thread's mutex.
+    bool opened = false;
+    bool done = false;
+    bool abandoned = false;
+    Outcome outcome = Outcome::Failed;
+};
+
+class SoundThread {
+public:
+    static SoundThread& get() {
+        // Never destroyed: at exit its thread may still be inside a stalled
+        // ALSA call.
+        static SoundThread* thread = new SoundThread;
+        return *thread;
+    }
+
+    // Runs the task and waits: until kOpenBound for the output to open, then
+    // the sound's length and kTailBound. Nothing when it gave up.
+    std::optional<Outcome> run(const std::shared_ptr<Task>& task, microseconds length) {
+        std::unique_lock lock(m_mutex);
+        const auto openBy = Clock::now() + kOpenBound;
+        if (!m_cv.wait_until(lock, openBy, [&] { return stalled() || (!m_current && !m_pending); })) {
+            // Whatever holds the thread this long is stuck.
+            if (m_current) m_current->abandoned = true;
+            return std::nullopt;
+        }
+        if (stalled()) return std::nullopt;
+        m_pending = task;
+        m_cv.notify_all();
+        if (m_cv.wait_until(lock, openBy, [&] { return task->opened || task->done; }) &&
+            m_cv.wait_until(lock, Clock::now() + length + kTailBound + kGrace, [&] { return task->done; }))
+            return task->outcome;
+        task->abandoned = true;
+        if (m_pending == task) m_pending.reset();
+        return std::nullopt;
+    }
+
+    // Starts the task without waiting for it; nothing when the thread is busy.
+    void post(std::shared_ptr<Task> task) {
+        std::lock_guard lock(m_mutex);
+        if (m_current || m_pending) return;
+        m_pending = std::move(task);
+        m_cv.notify_all();
+    }
+
+private:
+    SoundThread() {
+        snd_lib_error_set_handler(quietErrorHandler);
+        std::thread([this] { loop(); }).detach();
+    }
+
+    bool stalled() const { return m_current && m_current->abandoned; }
+
+    void loop() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            if (m_linger)
+                m_cv.wait_until(lock, m_lingerUntil, [&] { return m_pending != nullptr; });
+            else
+                m_cv.wait(lock, [&] { return m_pending != nullptr; });
+            if (!m_pending) {
+                lock.unlock();
+                closeLinger();
+                lock.lock();
+                continue;
+            }
+            const std::shared_ptr<Task> task = std::move(m_pending);
+            m_pending.reset();
+            m_current = task;
+            lock.unlock();
+            const Outcome outcome = execute(*task);
+            lock.lock();
+            task->outcome = outcome;
+            task->done = true;
+            m_current.reset();
+            m_cv.notify_all();
+        }
+    }
+
+    bool abandoned(const Task& task) {
+        std::lock_guard lock(m_mutex);
+        return task.abandoned;
+    }
+
+    void markOpened(Task& task) {
+        std::lock_guard lock(m_mutex);
+        task.opened = true;
+        m_cv.notify_all();
+    }
+
+    snd_pcm_t* open() {
+        snd_pcm_t* pcm = nullptr;
+        int err = snd_pcm_open(&pcm, kDevice, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+        // The last play's output may hold a device that only one can open.
+        if (err == -EBUSY && m_linger) {
+            closeLinger();
+            err = snd_pcm_open(&pcm, kDevice, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+        }
+        return err < 0 ? nullptr : pcm;
+    }
+
+    void closeLinger() {
+        if (m_linger) snd_pcm_close(m_linger);
+        m_linger = nullptr;
+    }
+
+    void keep(snd_pcm_t* pcm) {
+        m_linger = pcm;
+        m_lingerUntil = Clock::now() + kLingerTime;
+    }
+
+    Outcome execute(Task& task) {
+        snd_pcm_t* pcm = open();
+        if (!pcm) {
+            closeLinger();
+            return Outcome::NoOutput;
+        }
+        if (task.kind == Task::Kind::Probe) {
+            snd_pcm_close(pcm);
+            return Outcome::Done;
+        }
+        const PcmFormat format = task.source ? task.source->format() : PcmFormat{SND_PCM_FORMAT_S16_LE, 1, kBeepRate};
+        if (snd_pcm_set_params(pcm, format.format, SND_PCM_ACCESS_RW_INTERLEAVED, format.channels, format.rate, 1, kLatencyUs) < 0) {
+            snd_pcm_close(pcm);
+            return Outcome::Failed;
+        }
+        // This output is attached now: the last one can go.
+        closeLinger();
+        if (task.kind == Task::Kind::Attach) {
+            keep(pcm);
+            return Outcome::Done;
+        }
+        if (abandoned(task)) {
+            snd_pcm_close(pcm);
+            return Outcome::Failed;
+        }
+        markOpened(task);
+        Source& source = *task.source;
+        const auto deadline = Clock::now() + source.length() + kTailBound;
+        const bool played = source.frames() == 0 || (writeAll(pcm, source, deadline) && waitUntilTaken(pcm, format.rate, deadline));
+        if (played && !abandoned(task)) {
+            // Without blocking: the rest plays out while the output stays
+            // attached (a file output writes what it holds here).
+            snd_pcm_drain(pcm);
+            keep(pcm);
+        } else {
+            snd_pcm_drop(pcm);
+            snd_pcm_close(pcm);
+        }
+        return played ? Outcome::Done : Outcome::Failed;
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::shared_ptr<Task> m_pending;
+    std::shared_ptr<Task> m_current;
+    // The sound thread's own.
+    snd_pcm_t* m_linger = nullptr;
+    Clock::time_point m_lingerUntil;
+};
+
+std::optional<Outcome> play(std::unique_ptr<Source> source) {
+    const microseconds length = source->length();
+    return SoundThread::get().run(std::make_shared<Task>(Task::Kind::Play, std::move(source)), length);
+}
 
 }  // namespace
 
@@ -151,68 +456,21 @@ BOOL sndPlaySoundA(LPCSTR pszSound, UINT fuSound) {
     if (!(fuSound & SND_MEMORY) || (fuSound & SND_ASYNC)) return FALSE;
     WaveImage wave;
     if (!parseWave(reinterpret_cast<const uint8_t*>(pszSound), wave)) return FALSE;
-    Output out;
-    if (!out.open(wave.pcm) || !out.write(wave.samples, wave.frames) || !out.drain()) return FALSE;
-    return TRUE;
+    return play(std::make_unique<WaveSource>(wave)) == Outcome::Done ? TRUE : FALSE;
 }
 
 UINT auxGetNumDevs() {
-    silenceAlsa();
-    snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, kDevice, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return 0;
-    snd_pcm_close(pcm);
-    return 1;
+    return SoundThread::get().run(std::make_shared<Task>(Task::Kind::Probe), microseconds(0)) == Outcome::Done ? 1 : 0;
 }
-
-namespace {
-
-constexpr unsigned kBeepRate = 44100;
-constexpr int16_t kBeepAmplitude = 12000;
-constexpr unsigned kFadeFrames = kBeepRate * 5 / 1000;  // 5 ms
-
-// Fills frames [first, first + count) of a beep of total frames: a sine from a
-// 32-bit phase accumulator (the period need not be a whole number of samples)
-// with a linear fade at both ends.
-void synthesise(int16_t* out, size_t count, uint64_t first, uint64_t total, uint32_t step, uint32_t& phase) {
-    const uint64_t fade = std::min<uint64_t>(kFadeFrames, total / 2);
-    for (size_t i = 0; i < count; ++i) {
-        const uint64_t n = first + i;
-        double gain = 1.0;
-        if (fade > 0) {
-            if (n < fade)
-                gain = static_cast<double>(n) / static_cast<double>(fade);
-            else if (total - n <= fade)
-                gain = static_cast<double>(total - n - 1) / static_cast<double>(fade);
-        }
-        const double angle = static_cast<double>(phase) * (2.0 * std::numbers::pi / 4294967296.0);
-        out[i] = static_cast<int16_t>(std::lround(kBeepAmplitude * gain * std::sin(angle)));
-        phase += step;
-    }
-}
-
-}  // namespace
 
 BOOL Beep(DWORD dwFreq, DWORD dwDuration) {
     if (dwFreq < 37 || dwFreq > 32767) return FALSE;
-    const auto start = std::chrono::steady_clock::now();
-    const auto length = std::chrono::milliseconds(dwDuration);
-    const uint64_t total = static_cast<uint64_t>(dwDuration) * kBeepRate / 1000;
-    // Above half the sample rate a tone cannot be sampled (it would alias to
-    // a lower, audible pitch): such a beep is silence of its length.
-    const uint32_t step = 2 * dwFreq < kBeepRate ? static_cast<uint32_t>(std::llround(static_cast<double>(dwFreq) * 4294967296.0 / kBeepRate)) : 0;
-
-    Output out;
-    bool played = out.open({SND_PCM_FORMAT_S16_LE, 1, kBeepRate});
-    uint32_t phase = 0;
-    int16_t block[1024];
-    for (uint64_t done = 0; played && done < total;) {
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(std::size(block), total - done));
-        synthesise(block, n, done, total, step, phase);
-        played = out.write(reinterpret_cast<const uint8_t*>(block), n);
-        done += n;
-    }
-    if (played) played = out.drain();
+    const auto start = Clock::now();
     // Without output (or when it fails) the beep still takes its length.
-    if (!played) std::this_thread::sleep_until(start + length);
+    if (play(std::make_unique<BeepSource>(dwFreq, dwDuration)) != Outcome::Done) std::this_thread::sleep_until(start + milliseconds(dwDuration));
     return TRUE;
+}
+
+void platform::PrepareSoundOutput() {
+    SoundThread::get().post(std::make_shared<Task>(Task::Kind::Attach));
 }

@@ -12,14 +12,28 @@
 // Plays the RIFF WAVE image at pszSound (with SND_MEMORY) and returns when it
 // has ended. PCM only: format tag 1, 8 or 16 bits, mono or stereo, any rate.
 // FALSE at once for an image that cannot be played, for a file name (no
-// SND_MEMORY), for SND_ASYNC, and when there is no output.
+// SND_MEMORY), for SND_ASYNC, and when there is no output. An output that
+// stalls makes it FALSE too, half a second after the call at most when the
+// output does not open, else a quarter of a second past the sound's length.
 BOOL sndPlaySoundA(LPCSTR pszSound, UINT fuSound);
 
-// 1 when ALSA's default output can be opened, else 0.
+// 1 when ALSA's default output can be opened, else 0; 0 also when the output
+// has not opened within half a second, or an earlier sound call is still
+// waiting for it.
 UINT auxGetNumDevs();
 
 // A sine tone of dwFreq Hz (37 to 32767) for dwDuration ms, returning when it
-// has ended; without any output it waits that long instead. A pitch above
-// half the output's 44100 Hz cannot be sampled and is silence of that length.
-// FALSE for a frequency out of range.
+// has ended; without any output, or with one that stalls, it waits that long
+// instead. A pitch above half the output's 44100 Hz cannot be sampled and is
+// silence of that length. FALSE for a frequency out of range.
 BOOL Beep(DWORD dwFreq, DWORD dwDuration);
+
+namespace platform {
+
+// Attaches the output ahead of the first sound, without waiting for it, so
+// that the first play starts as promptly as the later ones (a PulseAudio
+// sink with no stream attached starts a new one up to 50 ms late). For the
+// start-up of the program.
+void PrepareSoundOutput();
+
+}  // namespace platform

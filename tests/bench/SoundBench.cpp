@@ -2,22 +2,28 @@
 // length, on whatever ALSA's default output is (sound-latency.sh points it at
 // a PulseAudio null sink, which plays in real time).
 //
-// The start latency (call to the first sample leaving the output) is taken
-// from inside the play: snd_pcm_writei is wrapped here, and when it returns
-// the output's delay tells when sample 0 was played.
+// Plays come both back to back and after pauses of random length, as a
+// player's clicks do: on a sink that works in blocks, a play that follows the
+// last one at once starts in step with the blocks, one after a pause anywhere
+// within a block.
 #include "platform/Sound.h"
 
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <numbers>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -26,13 +32,13 @@ using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point t0, Clock::time_point t) { return std::chrono::duration<double, std::milli>(t - t0).count(); }
 
-// Filled by the wrapper during one play.
+// Filled by the write wrapper during one play (on the sound thread, which
+// hands the play back through a lock).
 struct Probe {
     bool armed = false;
     bool seen = false;
     Clock::time_point call;
-    double setupMs = 0;  // call to the first write
-    double startMs = NAN;  // call to the first sample played
+    double setupMs = NAN;  // call to the first write
 } g_probe;
 
 std::vector<unsigned char> makeWave(unsigned rate, double seconds, double freq) {
@@ -66,84 +72,94 @@ struct Stats {
     void add(double x) {
         if (!std::isnan(x)) v.push_back(x);
     }
+    double at(double q) const {
+        std::vector<double> s = v;
+        std::sort(s.begin(), s.end());
+        return s[static_cast<size_t>(std::lround(q * static_cast<double>(s.size() - 1)))];
+    }
     std::string str() const {
-        if (v.empty()) return "      n/a             ";
+        if (v.empty()) return "n/a";
         double sum = 0;
         for (double x : v) sum += x;
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%7.1f (%6.1f..%6.1f)", sum / static_cast<double>(v.size()), *std::min_element(v.begin(), v.end()),
-                      *std::max_element(v.begin(), v.end()));
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "%7.1f (%6.1f..%6.1f)", sum / static_cast<double>(v.size()), at(0), at(1));
+        return buf;
+    }
+    // Overshoots: median, 90th percentile, and how many are beyond +-10 ms.
+    std::string spread() const {
+        if (v.empty()) return "";
+        const long out = std::count_if(v.begin(), v.end(), [](double x) { return std::fabs(x) > 10; });
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "med %5.1f p90 %5.1f  >10ms %3ld%%", at(0.5), at(0.9), out * 100 / static_cast<long>(v.size()));
         return buf;
     }
 };
 
 struct Result {
+    bool ok;
     double blockMs;
     double setupMs;
-    double startMs;
 };
 
-template <class F>
-Result timed(F play) {
+Result timed(const std::function<bool()>& play) {
     g_probe = Probe{};
     g_probe.armed = true;
     g_probe.call = Clock::now();
     const bool ok = play();
     const auto end = Clock::now();
     g_probe.armed = false;
-    if (!ok) {
+    return {ok, msSince(g_probe.call, end), g_probe.setupMs};
+}
+
+Result mustPlay(const std::function<bool()>& play) {
+    const Result r = timed(play);
+    if (!r.ok) {
         std::fprintf(stderr, "sound-bench: a play failed: is the output there?\n");
         std::exit(1);
     }
-    return {msSince(g_probe.call, end), g_probe.setupMs, g_probe.startMs};
+    return r;
 }
 
-void row(const char* what, double lengthMs, int plays, const std::vector<Result>& rs) {
-    Stats block, over, setup, start;
+void header() {
+    std::printf("all times in ms; mean (min..max); overshoot = blocking - length; setup = call to the first write\n\n");
+    std::printf("%-34s %7s %5s  %-22s  %-22s  %-29s  %-22s\n", "sound", "length", "plays", "blocking", "overshoot", "", "setup");
+}
+
+void row(const char* what, double lengthMs, const std::vector<Result>& rs) {
+    Stats block, over, setup;
     for (const Result& r : rs) {
         block.add(r.blockMs);
         over.add(r.blockMs - lengthMs);
         setup.add(r.setupMs);
-        start.add(r.startMs);
     }
-    std::printf("%-30s %7.1f %5d  %s  %s  %s  %s\n", what, lengthMs, plays, block.str().c_str(), over.str().c_str(), setup.str().c_str(),
-                start.str().c_str());
+    std::printf("%-34s %7.1f %5zu  %-22s  %-22s  %-29s  %s\n", what, lengthMs, rs.size(), block.str().c_str(), over.str().c_str(), over.spread().c_str(),
+                setup.str().c_str());
+    std::fflush(stdout);
 }
+
+bool playWave(const std::vector<unsigned char>& w) { return sndPlaySoundA(reinterpret_cast<LPCSTR>(w.data()), SND_MEMORY | SND_NODEFAULT) != FALSE; }
+// As a pad plays its tone: the device count first, then the sound.
+bool playAsPad(const std::vector<unsigned char>& w) { return auxGetNumDevs() == 1 && playWave(w); }
 
 }  // namespace
 
-// Wraps libasound's write: one probe per play, on its first write.
+// Wraps libasound's write to see when a play first writes.
 extern "C" snd_pcm_sframes_t snd_pcm_writei(snd_pcm_t* pcm, const void* buffer, snd_pcm_uframes_t size) {
     using Fn = snd_pcm_sframes_t (*)(snd_pcm_t*, const void*, snd_pcm_uframes_t);
     static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "snd_pcm_writei"));
-    const bool first = g_probe.armed && !g_probe.seen;
-    if (first) {
+    if (g_probe.armed && !g_probe.seen) {
         g_probe.seen = true;
         g_probe.setupMs = msSince(g_probe.call, Clock::now());
     }
-    const snd_pcm_sframes_t n = real(pcm, buffer, size);
-    snd_pcm_sframes_t delay = 0;
-    unsigned rate = 0;
-    int dir = 0;
-    snd_pcm_hw_params_t* hw;
-    snd_pcm_hw_params_alloca(&hw);
-    // Only a write that lasted over a buffer's worth of playing gives a
-    // figure: before that the output has not yet reported its timing (or, for
-    // a sound that fits the buffer, not even started).
-    snd_pcm_uframes_t bufferFrames = 0;
-    if (first && n > 0 && snd_pcm_state(pcm) == SND_PCM_STATE_RUNNING && snd_pcm_hw_params_current(pcm, hw) == 0 &&
-        snd_pcm_hw_params_get_rate(hw, &rate, &dir) == 0 && rate > 0 && snd_pcm_hw_params_get_buffer_size(hw, &bufferFrames) == 0 &&
-        static_cast<snd_pcm_uframes_t>(n) >= 2 * bufferFrames && snd_pcm_delay(pcm, &delay) == 0) {
-        const double playedMs = 1000.0 * static_cast<double>(n - delay) / rate;
-        g_probe.startMs = msSince(g_probe.call, Clock::now()) - playedMs;
-    }
-    return n;
+    return real(pcm, buffer, size);
 }
 
-// sound_bench [plays]           the table: every sound played several times
-// sound_bench --first           one line: the first play of this process
-// sound_bench --first-warmed    one line: a 10 ms silent play, then the first
-// The first play is asked for as the game does it, after auxGetNumDevs.
+// sound_bench [plays]            the table: every sound played several times
+// sound_bench --first            one line: the first pad tone of this process,
+//                                after a pause as long as a start-up
+// sound_bench --first-prepared   the same after PrepareSoundOutput
+// sound_bench --stalled PID      the calls while the sound server PID is
+//                                stopped, then after it goes on
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     struct Sound {
@@ -159,43 +175,75 @@ int main(int argc, char** argv) {
     };
     std::vector<std::vector<unsigned char>> waves;
     for (const Sound& s : sounds) waves.push_back(makeWave(s.rate, s.seconds, 440));
-    auto play = [&](size_t i) { return timed([&] { return sndPlaySoundA(reinterpret_cast<LPCSTR>(waves[i].data()), SND_MEMORY | SND_NODEFAULT) != FALSE; }); };
+    const std::vector<unsigned char>& pad = waves[0];
     const double padMs = sounds[0].seconds * 1000;
+    std::mt19937 random(std::random_device{}());
+    auto pause = [&] { std::this_thread::sleep_for(std::chrono::milliseconds(random() % 300)); };
 
-    if (mode == "--first" || mode == "--first-warmed") {
-        double warmMs = 0;
-        if (mode == "--first-warmed") {
-            std::vector<unsigned char> silence = makeWave(22050, 0.01, 0);
-            warmMs = timed([&] { return sndPlaySoundA(reinterpret_cast<LPCSTR>(silence.data()), SND_MEMORY | SND_NODEFAULT) != FALSE; }).blockMs;
+    if (mode == "--first" || mode == "--first-prepared") {
+        if (mode == "--first-prepared") platform::PrepareSoundOutput();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        pause();
+        const Result r = mustPlay([&] { return playAsPad(pad); });
+        std::printf("%.1f %.1f\n", r.blockMs, r.blockMs - padMs);
+        return 0;
+    }
+
+    if (mode == "--stalled" && argc > 2) {
+        const pid_t server = static_cast<pid_t>(std::atoi(argv[2]));
+        mustPlay([&] { return playAsPad(pad); });
+        std::printf("with the server stopped (SIGSTOP); a 460 ms pad tone or beep\n");
+        kill(server, SIGSTOP);
+        for (int i = 1; i <= 3; ++i) {
+            const Result aux = timed([] { return auxGetNumDevs() == 1; });
+            const Result wave = timed([&] { return playWave(pad); });
+            const Result beep = timed([] { return Beep(265, 460) != FALSE; });
+            std::printf("  round %d: auxGetNumDevs %s after %6.1f   sndPlaySoundA %s after %6.1f   Beep after %6.1f\n", i, aux.ok ? "1" : "0", aux.blockMs,
+                        wave.ok ? "TRUE " : "FALSE", wave.blockMs, beep.blockMs);
         }
-        const Result r = timed([&] { return auxGetNumDevs() == 1 && sndPlaySoundA(reinterpret_cast<LPCSTR>(waves[0].data()), SND_MEMORY | SND_NODEFAULT) != FALSE; });
-        std::printf("%.1f %.1f %.1f\n", warmMs, r.blockMs, r.blockMs - padMs);
+        std::thread stopper;
+        kill(server, SIGCONT);
+        int tries = 0;
+        const auto resumed = Clock::now();
+        while (!playAsPad(pad) && ++tries < 50) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::printf("after SIGCONT: a pad tone plays again after %d failed tries, %.1f ms\n", tries, msSince(resumed, Clock::now()));
+        const std::vector<unsigned char> long2 = makeWave(22050, 2.0, 440);
+        stopper = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            kill(server, SIGSTOP);
+        });
+        const Result mid = timed([&] { return playWave(long2); });
+        stopper.join();
+        std::printf("server stopped 300 ms into a 2000 ms sound: sndPlaySoundA %s after %.1f\n", mid.ok ? "TRUE" : "FALSE", mid.blockMs);
+        kill(server, SIGCONT);
         return 0;
     }
 
     const int plays = mode.empty() ? 8 : std::max(1, std::atoi(mode.c_str()));
-    std::printf("all times in ms; mean (min..max); overshoot = blocking - length; setup = call to first write;\n");
-    std::printf("start = call to the first sample played, as the output's delay reports it\n\n");
-    std::printf("%-30s %7s %5s  %-22s  %-22s  %-22s  %-22s\n", "sound", "length", "plays", "blocking", "overshoot", "setup", "start");
-    row("first play of this process", padMs, 1, {play(0)});
+    header();
     for (size_t i = 0; i < std::size(sounds); ++i) {
         std::vector<Result> rs;
-        for (int k = 0; k < plays; ++k) rs.push_back(play(i));
-        row(sounds[i].name, sounds[i].seconds * 1000, plays, rs);
+        for (int k = 0; k < plays; ++k) rs.push_back(mustPlay([&] { return playWave(waves[i]); }));
+        row((std::string(sounds[i].name) + ", back to back").c_str(), sounds[i].seconds * 1000, rs);
     }
-    {
+    for (const bool asPad : {false, true}) {
         std::vector<Result> rs;
-        for (int k = 0; k < plays; ++k)
-            rs.push_back(timed([&] { return auxGetNumDevs() == 1 && sndPlaySoundA(reinterpret_cast<LPCSTR>(waves[0].data()), SND_MEMORY | SND_NODEFAULT) != FALSE; }));
-        row("auxGetNumDevs + pad tone", padMs, plays, rs);
+        for (int k = 0; k < plays; ++k) {
+            pause();
+            rs.push_back(mustPlay([&] { return asPad ? playAsPad(pad) : playWave(pad); }));
+        }
+        row(asPad ? "auxGetNumDevs + pad tone, paused" : "pad tone, paused 0-300 ms", padMs, rs);
     }
     const DWORD beeps[][2] = {{265, 460}, {440, 100}, {50, 460}};
     for (const auto& b : beeps) {
         std::vector<Result> rs;
-        for (int k = 0; k < plays; ++k) rs.push_back(timed([&] { return Beep(b[0], b[1]) != FALSE; }));
-        char name[40];
-        std::snprintf(name, sizeof name, "Beep %u Hz", b[0]);
-        row(name, b[1], plays, rs);
+        for (int k = 0; k < plays; ++k) {
+            pause();
+            rs.push_back(timed([&] { return Beep(b[0], b[1]) != FALSE; }));
+        }
+        char name[48];
+        std::snprintf(name, sizeof name, "Beep %u Hz, paused", b[0]);
+        row(name, b[1], rs);
     }
     return 0;
 }

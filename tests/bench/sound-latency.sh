@@ -2,6 +2,7 @@
 # Times synchronous sound plays on a real-time output: a PulseAudio null sink
 # started in a throwaway HOME and reached through ALSA's pulse plugin.
 #   tests/bench/sound-latency.sh [path/to/sound_bench] [plays per sound]
+# It ends with the calls made while the server is stopped (SIGSTOP).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 bench=${1:-$root/build/plain/tests/bench/sound_bench}
@@ -19,6 +20,8 @@ tmp=$(mktemp -d)
 pa=
 cleanup() {
   if [ -n "$pa" ]; then
+    # A server left stopped would never act on the SIGTERM.
+    kill -CONT "$pa" 2>/dev/null || true
     kill "$pa" 2>/dev/null || true
     wait "$pa" 2>/dev/null || true
   fi
@@ -50,19 +53,20 @@ printf 'pcm.!default { type pulse }\nctl.!default { type pulse }\n' >"$tmp/asoun
 export ALSA_CONFIG_PATH=$tmp/asound.conf
 "$bench" "$plays"
 
-# The first play of a process, in fresh processes, bare and after a silent
-# warm-up play of 10 ms.
+# The first play of a process, in fresh processes: bare, and with the output
+# prepared at start-up as the game does.
 runs=10
 echo
-echo "first pad tone (460 ms) of a process, over $runs processes: mean (min..max)"
-for mode in --first --first-warmed; do
+echo "first pad tone (460 ms) of a process, after a start-up pause, over $runs processes: mean (min..max)"
+for mode in --first --first-prepared; do
   for _ in $(seq "$runs"); do "$bench" "$mode"; done |
     awk -v mode="$mode" '
       function acc(i, v) { s[i] += v; if (n == 0 || v < lo[i]) lo[i] = v; if (n == 0 || v > hi[i]) hi[i] = v }
-      { acc(1, $1); acc(2, $2); acc(3, $3); n++ }
+      { acc(1, $1); acc(2, $2); n++ }
       END {
-        if (mode == "--first-warmed") printf "  after warm-up: warm-up %5.1f (%5.1f..%5.1f)  ", s[1] / n, lo[1], hi[1]
-        else printf "  bare:                                     "
-        printf "blocking %6.1f (%6.1f..%6.1f)  overshoot %5.1f (%5.1f..%5.1f)\n", s[2] / n, lo[2], hi[2], s[3] / n, lo[3], hi[3]
+        printf "  %-10s blocking %6.1f (%6.1f..%6.1f)  overshoot %5.1f (%5.1f..%5.1f)\n", mode == "--first" ? "bare:" : "prepared:", s[1] / n, lo[1], hi[1], s[2] / n, lo[2], hi[2]
       }'
 done
+
+echo
+"$bench" --stalled "$pa"

@@ -1,12 +1,17 @@
 // sndPlaySoundA, auxGetNumDevs and Beep against an ALSA configuration of the
 // test's own: the default PCM writes every frame it is given into a file (in
 // a fixed format, converted by a plug when the player opened another), so the
-// test sees exactly what was played.
+// test sees exactly what was played. The file's own output is a null device,
+// or a PulseAudio daemon of the test's own, which plays in real time and can
+// be stopped.
 #include "platform/Sound.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -131,8 +137,9 @@ protected:
         std::ofstream(conf) << text;
         setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
     }
-    void useCapture(const CaptureFormat& f) {
-        useConfig("pcm.!default {\n  type plug\n  slave {\n    pcm { type file; slave.pcm { type null }; file \"" + m_capture.string() +
+    // The capture file in front of `output`, an ALSA PCM definition.
+    void useCapture(const CaptureFormat& f, const std::string& output = "{ type null }") {
+        useConfig("pcm.!default {\n  type plug\n  slave {\n    pcm { type file; slave.pcm " + output + "; file \"" + m_capture.string() +
                   "\"; format \"raw\"; truncate true }\n    format " + f.alsaName + "\n    rate " + std::to_string(f.rate) + "\n    channels " +
                   std::to_string(f.channels) + "\n  }\n}\n");
     }
@@ -427,5 +434,203 @@ INSTANTIATE_TEST_SUITE_P(Configs, NoOutputTest,
                                            NoOutputCase{"NoDefault", "# nothing\n"},
                                            NoOutputCase{"MissingSlave", "pcm.!default { type plug; slave.pcm \"nosuch\" }\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a real-time output that stalls ----------------------------------------
+
+// A PulseAudio daemon of the test's own (a null sink that plays in real time),
+// in a HOME and runtime folder inside the test's directory.
+class SoundServerTest : public SoundTest {
+protected:
+    void SetUp() override {
+        SoundTest::SetUp();
+        const fs::path home = m_dir / "pulse-home";
+        const fs::path run = m_dir / "pulse-run";
+        fs::create_directories(home);
+        fs::create_directories(run);
+        fs::permissions(run, fs::perms::owner_all);
+        m_socket = run / "pulse" / "native";
+
+        const std::string homeVar = "HOME=" + home.string(), runVar = "XDG_RUNTIME_DIR=" + run.string();
+        const char* path = std::getenv("PATH");
+        const std::string pathVar = std::string("PATH=") + (path ? path : "/usr/bin:/bin");
+        std::vector<std::string> args = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--log-target=stderr",
+                                         "-L", "module-null-sink sink_name=null rate=44100 norewinds=1",
+                                         "-L", "module-native-protocol-unix auth-anonymous=1"};
+        std::vector<char*> argv, envp;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::string vars[] = {homeVar, runVar, pathVar};
+        for (std::string& v : vars) envp.push_back(v.data());
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        const std::string log = (m_dir / "pulseaudio.log").string();
+        posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&files, 1, 2);
+        const int spawned = posix_spawnp(&m_server, "pulseaudio", &files, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&files);
+        if (spawned != 0) {
+            m_server = 0;
+            GTEST_SKIP() << "pulseaudio cannot be started (scripts/setup.sh installs it)";
+        }
+        for (int i = 0; i < 200 && !fs::exists(m_socket); ++i) {
+            if (waitpid(m_server, nullptr, WNOHANG) == m_server) {
+                m_server = 0;
+                FAIL() << "pulseaudio ended at start: " << std::string(readFileText(log));
+            }
+            usleep(25000);
+        }
+        ASSERT_TRUE(fs::exists(m_socket)) << "pulseaudio opened no socket: " << readFileText(log);
+    }
+
+    void TearDown() override {
+        if (m_server > 0) {
+            kill(m_server, SIGCONT);
+            kill(m_server, SIGTERM);
+            waitpid(m_server, nullptr, 0);
+        }
+        // A call given up on may keep the sound thread until the server is
+        // gone; the next test needs it free again.
+        useCapture({"U8", 22050, 1});
+        for (int i = 0; i < 200 && auxGetNumDevs() != 1; ++i) usleep(50000);
+        SoundTest::TearDown();
+    }
+
+    static std::string readFileText(const std::string& path) {
+        const Bytes b = readFile(path);
+        return std::string(b.begin(), b.end());
+    }
+
+    std::string server() const { return "{ type pulse; server \"unix:" + m_socket.string() + "\" }"; }
+    void usePulse() { useConfig("pcm.!default " + server() + "\n"); }
+
+    // Runs the call on a thread of its own and tells whether it returned
+    // within the limit. If not, the server is resumed so that it can end.
+    template <class F>
+    bool returns(F call, std::chrono::seconds limit = std::chrono::seconds(10)) {
+        auto result = std::async(std::launch::async, call);
+        if (result.wait_for(limit) == std::future_status::ready) return true;
+        kill(m_server, SIGCONT);
+        result.wait();
+        return false;
+    }
+
+    pid_t m_server = 0;
+    fs::path m_socket;
+};
+
+const Bytes kTone = samples(22050 / 2, 11);  // 0.5 s at 22050 Hz, 8 bits
+
+struct PacedCase {
+    const char* name;
+    CaptureFormat format;
+    Bytes image;     // none for the beep
+    Bytes expected;  // none for the beep
+};
+
+void PrintTo(const PacedCase& c, std::ostream* os) { *os << c.name; }
+
+class PacedPlayTest : public SoundServerTest, public ::testing::WithParamInterface<PacedCase> {};
+
+// Through a paced output the writes wait for room and the play waits for the
+// output to take the last frame; every frame still arrives once, in order.
+TEST_P(PacedPlayTest, EveryFrameOnce) {
+    const PacedCase& c = GetParam();
+    useCapture(c.format, server());
+    if (c.image.empty()) {
+        ASSERT_EQ(Beep(440, 300), TRUE);
+        const std::vector<int16_t> s = asS16(capture());
+        EXPECT_EQ(s.size(), 300u * kRate / 1000);
+        return;
+    }
+    const Exact image(c.image);
+    EXPECT_EQ(sndPlaySoundA(image.get(), SND_MEMORY | SND_NODEFAULT), TRUE);
+    const Bytes got = capture();
+    ASSERT_EQ(got.size(), c.expected.size());
+    EXPECT_TRUE(got == c.expected);
+}
+
+std::vector<PacedCase> pacedCases() {
+    const Bytes stereo = samples(44100 * 4 / 4, 12);  // 0.25 s
+    const Bytes blip = samples(220, 13);              // 10 ms: less than the output's buffer
+    return {
+        {"Mono8Bit22050", {"U8", 22050, 1}, riff({{"fmt ", fmtBody(1, 1, 22050, 8)}, {"data", kTone}}), kTone},
+        {"Stereo16Bit44100", {"S16_LE", 44100, 2}, riff({{"fmt ", fmtBody(1, 2, 44100, 16)}, {"data", stereo}}), stereo},
+        {"ShorterThanTheBuffer", {"U8", 22050, 1}, riff({{"fmt ", fmtBody(1, 1, 22050, 8)}, {"data", blip}}), blip},
+        {"Beep", {"S16_LE", kRate, 1}, {}, {}},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Sounds, PacedPlayTest, ::testing::ValuesIn(pacedCases()), [](const auto& info) { return std::string(info.param.name); });
+
+// A stopped server counts as no output: nothing hangs (each call is watched
+// for 10 s, twenty times the sound), the sound fails, a beep still takes its
+// time, and once the server goes on the sound plays again.
+TEST_F(SoundServerTest, StoppedServerHangsNothing) {
+    usePulse();
+    const Exact image(riff({{"fmt ", fmtBody(1, 1, 22050, 8)}, {"data", kTone}}));
+    ASSERT_EQ(auxGetNumDevs(), 1u);
+    ASSERT_EQ(sndPlaySoundA(image.get(), SND_MEMORY | SND_NODEFAULT), TRUE);
+
+    ASSERT_EQ(kill(m_server, SIGSTOP), 0);
+    // Twice: the first call finds the output stalled, the later ones find
+    // the sound thread still waiting for it.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        UINT devices = 99;
+        BOOL played = 99, beeped = 99;
+        EXPECT_TRUE(returns([&] { devices = auxGetNumDevs(); })) << "auxGetNumDevs hangs";
+        EXPECT_TRUE(returns([&] { played = sndPlaySoundA(image.get(), SND_MEMORY | SND_NODEFAULT); })) << "sndPlaySoundA hangs";
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(returns([&] { beeped = Beep(440, 500); })) << "Beep hangs";
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(devices, 0u);
+        EXPECT_EQ(played, FALSE);
+        EXPECT_EQ(beeped, TRUE);
+        EXPECT_GE(waited, std::chrono::milliseconds(500));
+    }
+
+    ASSERT_EQ(kill(m_server, SIGCONT), 0);
+    // The sound thread is free again once the server has answered what it
+    // was waiting for.
+    bool again = false;
+    for (int i = 0; i < 100 && !again; ++i) {
+        again = auxGetNumDevs() == 1 && sndPlaySoundA(image.get(), SND_MEMORY | SND_NODEFAULT) == TRUE;
+        if (!again) usleep(50000);
+    }
+    EXPECT_TRUE(again);
+}
+
+// A server that stops while a sound plays: the play ends anyway, as a failure.
+TEST_F(SoundServerTest, ServerStoppedDuringAPlay) {
+    usePulse();
+    const Exact image(riff({{"fmt ", fmtBody(1, 1, 22050, 8)}, {"data", samples(22050 * 2, 14)}}));  // 2 s
+    ASSERT_EQ(auxGetNumDevs(), 1u);
+    BOOL played = 99;
+    auto stopper = std::async(std::launch::async, [&] {
+        usleep(300000);
+        kill(m_server, SIGSTOP);
+    });
+    EXPECT_TRUE(returns([&] { played = sndPlaySoundA(image.get(), SND_MEMORY | SND_NODEFAULT); })) << "sndPlaySoundA hangs";
+    stopper.wait();
+    EXPECT_EQ(played, FALSE);
+}
+
+// A server that is gone: no output, at once.
+TEST_F(SoundServerTest, VanishedServerIsNoOutput) {
+    usePulse();
+    const Exact image(riff({{"fmt ", fmtBody(1, 1, 22050, 8)}, {"data", kTone}}));
+    ASSERT_EQ(sndPlaySoundA(image.get(), SND_MEMORY | SND_NODEFAULT), TRUE);
+    kill(m_server, SIGKILL);
+    waitpid(m_server, nullptr, 0);
+    m_server = 0;
+    UINT devices = 99;
+    BOOL played = 99;
+    EXPECT_TRUE(returns([&] { devices = auxGetNumDevs(); }));
+    EXPECT_TRUE(returns([&] { played = sndPlaySoundA(image.get(), SND_MEMORY | SND_NODEFAULT); }));
+    EXPECT_EQ(devices, 0u);
+    EXPECT_EQ(played, FALSE);
+}
 
 }  // namespace
