@@ -2,7 +2,6 @@
 // the maker's page.
 #include "app/QuorvelDlg.h"
 
-#include "platform/afx/AfxMenu.h"
 #include "res/resource.h"
 #include "ui/AboutDlg.h"
 #include "ui/UrlOpener.h"
@@ -77,10 +76,4 @@ void CQuorvelDlg::OnWebPage()
     const int nCode = GetLanguageCode();
     m_link.SetUrl(GetMakerPage(nCode == 1 ? "/de/serapplets.html" : "/en/serapplets.html"));
     m_link.FollowLink();
-}
-
-void CQuorvelDlg::OnSendToFriend()
-{
-    // The send-to-friend command (its question, the friend page or the mail
-    // with the game attached) lands here; until then the item does nothing.
 }

@@ -192,12 +192,14 @@ TEST_F(BoardMenuTest, EachItemDoesItsCommand)
     RightPress(pad, Choose("Quorvel on the Web"));
     EXPECT_EQ(XdgTree::ArgsOf(browser), Words{"http://www.merovix.com/en/serapplets.html"});
 
-    // Sending to a friend does nothing yet.
+    // Sending to a friend, on a machine without a mail program: the mail
+    // system's message, then the download page.
     XdgTree::Forget(browser);
+    AfxGetApp()->WriteProfileString("Mail", "Program", (tree.root / "bin" / "no-sendmail").c_str());
+    auto noMail = dialogtest::AnswerNextMessageBox(IDOK);
     RightPress(pad, Choose("&Send the game to a friend..."));
-    dialogtest::Pump(100);
-    EXPECT_EQ(dialogtest::VisibleMessageBox(), nullptr);
-    EXPECT_FALSE(XdgTree::Started(browser));
+    EXPECT_EQ(noMail->text, "Unable to load mail system support.");
+    EXPECT_EQ(XdgTree::ArgsOf(browser), Words{"http://www.merovix.com/en/merovixdownload.html"});
     EXPECT_TRUE(IsWindowEnabled(board()->m_hWnd));
 
     // Exit asks; No keeps the board.
