@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "platform/afx/AfxApp.h"
+#include "platform/user/Dialogs.h"
 #include "platform/user/MessageBox.h"
 #include "platform/internal/WindowObject.h"
 

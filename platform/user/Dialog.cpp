@@ -8,34 +8,20 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <unordered_map>
 
 #include "platform/controls/Controls.h"
 #include "platform/gdi/Gdi.h"
-#include "platform/kernel/Kernel.h"
-#include "platform/user/MessageBox.h"
-#include "platform/user/Resource.h"
 #include "platform/internal/Resources.h"
 #include "platform/internal/WindowObject.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/user/DialogState.h"
+#include "platform/user/MessageBox.h"
+#include "platform/user/Resource.h"
 
-namespace platform {
-namespace {
-
-struct DialogState {
-    HFONT font = nullptr;
-    bool ownsFont = false;
-    int defId = 0;  // 0: none set by DM_SETDEFID
-    bool modal = false;
-    bool handlesKeys = false;  // the dialog manager runs IsDialogMessage for it
-    bool running = false;
-    bool ended = false;
-    INT_PTR result = 0;
-    HWND lastFocus = nullptr;
-};
+namespace platform::user {
 
 std::unordered_map<HWND, std::unique_ptr<DialogState>>& States()
 {
@@ -58,7 +44,6 @@ bool IsDescendant(HWND ancestor, HWND hwnd)
     return false;
 }
 
-// The dialog a control belongs to: its nearest ancestor with dialog state.
 HWND DialogOf(HWND control)
 {
     if (!IsLiveWindow(control)) return nullptr;
@@ -67,8 +52,6 @@ HWND DialogOf(HWND control)
     return nullptr;
 }
 
-// A control the dialog manager may move to: its own WS_VISIBLE (the dialog
-// itself may still be hidden) and enabled.
 bool IsUsable(HWND hwnd)
 {
     return IsLiveWindow(hwnd) && hwnd->widget && !hwnd->widget->isHidden() && IsWindowEnabled(hwnd);
@@ -85,8 +68,6 @@ bool IsPushButton(UINT code)
     return (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
 }
 
-// Focus moved by the dialog manager: an edit control gets its whole text
-// selected, as when tabbing into it.
 void DlgSetFocus(HWND control)
 {
     if (!IsLiveWindow(control)) return;
@@ -99,6 +80,18 @@ int CurrentDefId(HWND dialog)
     const LRESULT def = SendMessageA(dialog, DM_GETDEFID, 0, 0);
     return HIWORD(def) == DC_HASDEFID ? static_cast<int>(static_cast<SHORT>(LOWORD(def))) : 0;
 }
+
+std::vector<HWND> Controls(HWND dialog)
+{
+    return ChildrenOf(dialog);
+}
+
+}  // namespace platform::user
+
+namespace platform {
+namespace {
+
+using namespace user;
 
 void SetDefId(HWND dialog, DialogState* state, int id)
 {
@@ -313,11 +306,6 @@ const DialogTemplate* TemplateByName(HINSTANCE instance, LPCSTR name)
 }
 
 // The same child order a dialog manager tabs through: template order.
-std::vector<HWND> Controls(HWND dialog)
-{
-    return ChildrenOf(dialog);
-}
-
 }  // namespace
 
 void RegisterDialogTemplates(const DialogTemplateEntry* entries, size_t count)
@@ -344,20 +332,6 @@ const BuiltinClassEntry kDialogClass([] {
 
 }  // namespace
 
-HWND DisableModalOwner(HWND owner)
-{
-    if (!IsLiveWindow(owner)) return nullptr;
-    HWND top = GetAncestorTopLevel(owner);
-    if (!top || !IsWindowEnabled(top)) return nullptr;
-    EnableWindow(top, FALSE);
-    return top;
-}
-
-void RestoreModalOwner(HWND disabled)
-{
-    if (disabled && IsWindow(disabled)) EnableWindow(disabled, TRUE);
-}
-
 HWND CreateDialogForFramework(HINSTANCE instance, const DialogTemplate* dialog, HWND owner, DLGPROC proc,
                               LPARAM initParam, bool modal)
 {
@@ -375,30 +349,10 @@ bool IsModalDialog(HWND dialog)
     return state && state->modal;
 }
 
-bool HandleDialogKey(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    if (msg != WM_KEYDOWN) return false;
-    HWND dialog = DialogOf(hwnd);
-    DialogState* state = StateOf(dialog);
-    if (!state || !state->handlesKeys) return false;
-    MSG m{};
-    m.hwnd = hwnd;
-    m.message = msg;
-    m.wParam = wParam;
-    m.lParam = lParam;
-    m.time = GetTickCount();
-    return IsDialogMessageA(dialog, &m) != FALSE;
-}
-
-void NoteDialogFocus(HWND control)
-{
-    if (!IsLiveWindow(control) || !control->parent) return;
-    if (DialogState* state = StateOf(DialogOf(control->parent))) state->lastFocus = control;
-}
-
 }  // namespace platform
 
 using namespace platform;
+using namespace platform::user;
 
 // ---------------------------------------------------------------- creation
 
@@ -469,198 +423,3 @@ LRESULT DefDlgProcA(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
     return DefaultDialogProcessing(dialog, msg, wParam, lParam);
 }
 
-// ---------------------------------------------------------------- keyboard
-
-BOOL IsDialogMessageA(HWND dialog, LPMSG msg)
-{
-    if (!msg || !IsLiveWindow(dialog) || !IsLiveWindow(msg->hwnd)) return FALSE;
-    if (msg->hwnd != dialog && !IsDescendant(dialog, msg->hwnd)) return FALSE;
-    if (msg->message != WM_KEYDOWN) return FALSE;
-    HWND focus = GetFocus();
-    HWND control = focus && IsDescendant(dialog, focus) ? focus : (msg->hwnd != dialog ? msg->hwnd : nullptr);
-    const UINT code = control ? DlgCode(control, msg) : 0;
-    switch (msg->wParam) {
-    case VK_TAB: {
-        if (code & (DLGC_WANTTAB | DLGC_WANTMESSAGE)) return FALSE;
-        const BOOL previous = GetKeyState(VK_SHIFT) < 0 ? TRUE : FALSE;
-        HWND next = GetNextDlgTabItem(dialog, control, previous);
-        if (next) DlgSetFocus(next);
-        return TRUE;
-    }
-    case VK_RETURN: {
-        if (code & DLGC_WANTMESSAGE) return FALSE;
-        // A push button with the focus is the one Enter presses.
-        const int id = control && IsPushButton(code) ? control->id : (CurrentDefId(dialog) ? CurrentDefId(dialog) : IDOK);
-        HWND button = GetDlgItem(dialog, id);
-        if (button && !IsWindowEnabled(button)) {
-            MessageBeep(0);
-            return TRUE;
-        }
-        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
-        return TRUE;
-    }
-    case VK_ESCAPE: {
-        if (code & DLGC_WANTMESSAGE) return FALSE;
-        HWND cancel = GetDlgItem(dialog, IDCANCEL);
-        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
-        return TRUE;
-    }
-    case VK_LEFT:
-    case VK_UP:
-    case VK_RIGHT:
-    case VK_DOWN: {
-        if (!control || (code & (DLGC_WANTARROWS | DLGC_WANTMESSAGE))) return FALSE;
-        const BOOL previous = msg->wParam == VK_LEFT || msg->wParam == VK_UP;
-        HWND next = GetNextDlgGroupItem(dialog, control, previous);
-        if (!next || next == control) return TRUE;
-        DlgSetFocus(next);
-        const UINT nextCode = DlgCode(next, nullptr);
-        if ((nextCode & DLGC_RADIOBUTTON) &&
-            (static_cast<DWORD>(GetWindowLongPtrA(next, GWL_STYLE)) & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
-            SendMessageA(next, BM_CLICK, 0, 0);
-        return TRUE;
-    }
-    default:
-        return FALSE;
-    }
-}
-
-HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous)
-{
-    if (!IsLiveWindow(dialog)) return nullptr;
-    const std::vector<HWND> children = Controls(dialog);
-    const int count = static_cast<int>(children.size());
-    if (count == 0) return nullptr;
-    int start = -1;
-    for (int i = 0; i < count; ++i)
-        if (children[static_cast<size_t>(i)] == control) start = i;
-    if (start < 0) start = previous ? 0 : count - 1;
-    for (int step = 1; step <= count; ++step) {
-        const int i = ((previous ? start - step : start + step) % count + count) % count;
-        HWND candidate = children[static_cast<size_t>(i)];
-        if ((candidate->style & WS_TABSTOP) && IsUsable(candidate)) return candidate;
-    }
-    return control;
-}
-
-HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous)
-{
-    if (!IsLiveWindow(dialog)) return nullptr;
-    const std::vector<HWND> children = Controls(dialog);
-    const int count = static_cast<int>(children.size());
-    int at = -1;
-    for (int i = 0; i < count; ++i)
-        if (children[static_cast<size_t>(i)] == control) at = i;
-    if (at < 0) return count ? children.front() : nullptr;
-    // The group runs from the last WS_GROUP control at or before this one up
-    // to the next WS_GROUP control.
-    int first = at;
-    while (first > 0 && !(children[static_cast<size_t>(first)]->style & WS_GROUP)) --first;
-    int last = at + 1;
-    while (last < count && !(children[static_cast<size_t>(last)]->style & WS_GROUP)) ++last;
-    const int size = last - first;
-    for (int step = 1; step <= size; ++step) {
-        const int offset = ((previous ? at - first - step : at - first + step) % size + size) % size;
-        HWND candidate = children[static_cast<size_t>(first + offset)];
-        if (IsUsable(candidate)) return candidate;
-    }
-    return control;
-}
-
-// ---------------------------------------------------------------- items
-
-UINT GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int size)
-{
-    if (!buffer || size <= 0) return 0;
-    buffer[0] = '\0';
-    HWND item = GetDlgItem(dialog, id);
-    if (!item) return 0;
-    return static_cast<UINT>(GetWindowTextA(item, buffer, size));
-}
-
-BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text)
-{
-    HWND item = GetDlgItem(dialog, id);
-    return item ? SetWindowTextA(item, text) : FALSE;
-}
-
-UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned)
-{
-    if (translated) *translated = FALSE;
-    HWND item = GetDlgItem(dialog, id);
-    if (!item) return 0;
-    const int length = GetWindowTextLengthA(item);
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    text.resize(static_cast<size_t>(std::max(0, GetWindowTextA(item, text.data(), length + 1))));
-    size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    bool negative = false;
-    if (isSigned && i < text.size() && text[i] == '-') {
-        negative = true;
-        ++i;
-    }
-    const size_t digitsStart = i;
-    unsigned long long value = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-        value = value * 10 + static_cast<unsigned>(text[i] - '0');
-        if (value > 0xFFFFFFFFull) return 0;
-        ++i;
-    }
-    if (i == digitsStart) return 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    if (i != text.size()) return 0;
-    if (isSigned) {
-        const unsigned long long limit = negative ? 0x80000000ull : 0x7FFFFFFFull;
-        if (value > limit) return 0;
-    }
-    if (translated) *translated = TRUE;
-    const long long signedValue = negative ? -static_cast<long long>(value) : static_cast<long long>(value);
-    return static_cast<UINT>(signedValue);
-}
-
-BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned)
-{
-    char text[16];
-    if (isSigned) std::snprintf(text, sizeof(text), "%d", static_cast<int>(value));
-    else std::snprintf(text, sizeof(text), "%u", value);
-    return SetDlgItemTextA(dialog, id, text);
-}
-
-BOOL CheckDlgButton(HWND dialog, int id, UINT check)
-{
-    HWND item = GetDlgItem(dialog, id);
-    if (!item) return FALSE;
-    SendMessageA(item, BM_SETCHECK, check, 0);
-    return TRUE;
-}
-
-UINT IsDlgButtonChecked(HWND dialog, int id)
-{
-    HWND item = GetDlgItem(dialog, id);
-    return item ? static_cast<UINT>(SendMessageA(item, BM_GETCHECK, 0, 0)) : 0;
-}
-
-BOOL CheckRadioButton(HWND dialog, int firstId, int lastId, int checkId)
-{
-    if (!IsLiveWindow(dialog)) return FALSE;
-    for (HWND child : ChildrenOf(dialog))
-        if (child->id >= firstId && child->id <= lastId)
-            SendMessageA(child, BM_SETCHECK, child->id == checkId ? BST_CHECKED : BST_UNCHECKED, 0);
-    return TRUE;
-}
-
-LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    HWND item = GetDlgItem(dialog, id);
-    return item ? SendMessageA(item, msg, wParam, lParam) : 0;
-}
-
-BOOL MapDialogRect(HWND dialog, LPRECT rect)
-{
-    if (!IsLiveWindow(dialog) || !rect) return FALSE;
-    rect->left = DialogUnitsToPixelsX(rect->left);
-    rect->right = DialogUnitsToPixelsX(rect->right);
-    rect->top = DialogUnitsToPixelsY(rect->top);
-    rect->bottom = DialogUnitsToPixelsY(rect->bottom);
-    return TRUE;
-}

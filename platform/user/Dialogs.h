@@ -13,14 +13,7 @@ typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 #define DS_MODALFRAME 0x0080L
 #define DS_CENTER 0x0800L
 
-// Command ids of the standard buttons and the results of dialogs and boxes
-#define IDOK 1
-#define IDCANCEL 2
-#define IDABORT 3
-#define IDRETRY 4
-#define IDIGNORE 5
-#define IDYES 6
-#define IDNO 7
+// Controls without an id
 #define IDC_STATIC (-1)
 
 // Dialog messages
@@ -107,12 +100,6 @@ struct DialogTemplateEntry {
 void RegisterDialogTemplates(const DialogTemplateEntry* entries, size_t count);
 // The registered template of that id, or null.
 const DialogTemplate* FindDialogTemplate(int id);
-
-// Modal owners: disables the top-level window of owner while a modal dialog
-// or box runs; returns the window it disabled (null when there is none or it
-// was disabled already), which RestoreModalOwner enables again.
-HWND DisableModalOwner(HWND owner);
-void RestoreModalOwner(HWND disabled);
 
 // For the framework's dialogs, which run IsDialogMessage from their own
 // PreTranslateMessage: creation (modal ones are created hidden, and EndDialog

@@ -1,7 +1,7 @@
 // Message boxes and the message beep.
 #pragma once
 
-#include "platform/user/Dialogs.h"
+#include "platform/user/User.h"
 
 // Buttons
 #define MB_OK 0x00000000L

@@ -222,6 +222,15 @@ typedef void (*TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define IDC_NO MAKEINTRESOURCEA(32648)
 #define IDC_HAND MAKEINTRESOURCEA(32649)
 
+// Command ids of the standard buttons and the results of dialogs and boxes
+#define IDOK 1
+#define IDCANCEL 2
+#define IDABORT 3
+#define IDRETRY 4
+#define IDIGNORE 5
+#define IDYES 6
+#define IDNO 7
+
 // Class styles
 #define CS_VREDRAW 0x0001
 #define CS_HREDRAW 0x0002
@@ -408,3 +417,13 @@ int RunModalLoop(HWND modalWindow);
 void QuitModalLoop(HWND modalWindow, int result);
 // The message loop of the application: runs until PostQuitMessage.
 int RunMessageLoop();
+
+namespace platform {
+
+// Modal owners: disables the top-level window of owner while a modal dialog
+// or box runs; returns the window it disabled (null when there is none or it
+// was disabled already), which RestoreModalOwner enables again.
+HWND DisableModalOwner(HWND owner);
+void RestoreModalOwner(HWND disabled);
+
+}  // namespace platform

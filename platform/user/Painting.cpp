@@ -1,0 +1,220 @@
+// Painting: update regions, WM_PAINT from Qt's queue, and the persistent
+// surfaces of the windows drawn with device contexts, which the surface
+// widgets show and the drawing layer draws on.
+#include "platform/user/User.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWidget>
+
+#include <cstring>
+
+#include "platform/gdi/Gdi.h"
+#include "platform/internal/DrawingHooks.h"
+#include "platform/internal/GdiObjects.h"
+#include "platform/internal/WindowSurface.h"
+#include "platform/user/WindowManager.h"
+
+namespace platform::user {
+
+bool IsVisibleWindow(HWND hwnd)
+{
+    return hwnd->widget && hwnd->widget->isVisible();
+}
+
+void SendPaint(HWND hwnd)
+{
+    if (!IsVisibleWindow(hwnd) || hwnd->update.isEmpty()) return;
+    Dispatch(hwnd, WM_PAINT, 0, 0);
+    // A window procedure that ignores the message must not get it forever.
+    if (IsLiveWindow(hwnd)) {
+        hwnd->update = QRegion();
+        hwnd->erasePending = false;
+    }
+}
+
+void EnsureSurface(HWND hwnd)
+{
+    if (!hwnd->surfaceWidget || !hwnd->widget) return;
+    const QSize size = hwnd->widget->size().expandedTo(QSize(1, 1));
+    if (hwnd->surface.size() == size) return;
+    QImage grown(size, QImage::Format_RGB32);
+    grown.fill(Qt::black);
+    if (!hwnd->surface.isNull()) {
+        QPainter painter(&grown);
+        painter.drawImage(0, 0, hwnd->surface);
+    }
+    hwnd->surface = grown;
+}
+
+}  // namespace platform::user
+
+namespace platform {
+namespace {
+
+using namespace user;
+
+// The surface widget: shows the window's persistent surface.
+class SurfaceWidget : public QWidget {
+public:
+    SurfaceWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags), m_hwnd(hwnd)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setMouseTracking(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (!IsLiveWindow(m_hwnd)) return;
+        EnsureSurface(m_hwnd);
+        m_hwnd->inPaintEvent = true;
+        QPainter painter(this);
+        for (const QRect& r : event->region()) painter.drawImage(r.topLeft(), m_hwnd->surface, r);
+        m_hwnd->inPaintEvent = false;
+    }
+    void resizeEvent(QResizeEvent*) override
+    {
+        if (IsLiveWindow(m_hwnd)) EnsureSurface(m_hwnd);
+    }
+    void showEvent(QShowEvent*) override
+    {
+        // A child becomes visible with its parent: it paints itself then.
+        if (IsLiveWindow(m_hwnd) && !m_hwnd->destroying) InvalidateRect(m_hwnd, nullptr, TRUE);
+    }
+
+private:
+    HWND m_hwnd;
+};
+
+}  // namespace
+
+QWidget* user::NewSurfaceWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags)
+{
+    return new SurfaceWidget(hwnd, parent, flags);
+}
+
+QImage* WindowSurface(HWND hwnd)
+{
+    if (!IsLiveWindow(hwnd) || !hwnd->surfaceWidget) return nullptr;
+    EnsureSurface(hwnd);
+    return &hwnd->surface;
+}
+
+void PresentWindowSurface(HWND hwnd, const QRegion& changed)
+{
+    if (!IsLiveWindow(hwnd) || !hwnd->widget || changed.isEmpty()) return;
+    if (hwnd->inPaintEvent || !hwnd->widget->isVisible()) {
+        hwnd->widget->update(changed);
+        return;
+    }
+    // repaint() pushes the pixels to the display before it returns, so the
+    // change stays visible while the thread then blocks in a sound.
+    // No event processing here: on xcb, a pass that excludes input sets the
+    // input it reads aside where the event loop does not look, so a click's
+    // release would wait for the next X event.
+    hwnd->widget->repaint(changed);
+}
+
+namespace {
+
+// The drawing layer reaches the surfaces of windows through these.
+const bool kSurfaceHooksSet = (SetWindowSurfaceHooks({&WindowSurface, &PresentWindowSurface}), true);
+
+}  // namespace
+
+}  // namespace platform
+
+using namespace platform;
+using namespace platform::user;
+
+// ---------------------------------------------------------------- painting
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase)
+{
+    if (!IsLiveWindow(hwnd) || !hwnd->widget) return FALSE;
+    QRect area = rect ? QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1))
+                      : hwnd->widget->rect();
+    area = area.intersected(hwnd->widget->rect());
+    if (!hwnd->surfaceWidget) {
+        // Native controls paint themselves.
+        hwnd->widget->update(area);
+        return TRUE;
+    }
+    if (area.isEmpty()) return TRUE;
+    hwnd->update += area;
+    if (erase) hwnd->erasePending = true;
+    SchedulePaint(hwnd);
+    return TRUE;
+}
+
+BOOL InvalidateRgn(HWND hwnd, HRGN rgn, BOOL erase)
+{
+    if (!rgn) return InvalidateRect(hwnd, nullptr, erase);
+    if (!IsLiveWindow(hwnd)) return FALSE;
+    QRegion region;
+    if (!platform::RegionOf(rgn, &region)) return FALSE;
+    if (!hwnd->surfaceWidget) {
+        if (hwnd->widget) hwnd->widget->update(region);
+        return TRUE;
+    }
+    hwnd->update += region.intersected(hwnd->widget->rect());
+    if (erase) hwnd->erasePending = true;
+    if (!hwnd->update.isEmpty()) SchedulePaint(hwnd);
+    return TRUE;
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT* rect)
+{
+    if (!IsLiveWindow(hwnd)) return FALSE;
+    if (!rect) hwnd->update = QRegion();
+    else hwnd->update -= QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1));
+    return TRUE;
+}
+
+BOOL UpdateWindow(HWND hwnd)
+{
+    if (!IsLiveWindow(hwnd)) return FALSE;
+    SendPaint(hwnd);
+    return TRUE;
+}
+
+BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL)
+{
+    if (!IsLiveWindow(hwnd)) return FALSE;
+    const QRect bounds = hwnd->update.boundingRect();
+    if (rect) {
+        rect->left = bounds.left();
+        rect->top = bounds.top();
+        rect->right = bounds.isEmpty() ? bounds.left() : bounds.right() + 1;
+        rect->bottom = bounds.isEmpty() ? bounds.top() : bounds.bottom() + 1;
+    }
+    return hwnd->update.isEmpty() ? FALSE : TRUE;
+}
+
+HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps)
+{
+    if (!IsLiveWindow(hwnd) || !ps) return nullptr;
+    std::memset(ps, 0, sizeof(*ps));
+    const QRegion update = hwnd->update;
+    const bool erase = hwnd->erasePending;
+    hwnd->update = QRegion();
+    hwnd->erasePending = false;
+    HDC dc = platform::CreateWindowPaintDC(hwnd, update);
+    ps->hdc = dc;
+    const QRect bounds = update.boundingRect();
+    ps->rcPaint = RECT{bounds.left(), bounds.top(), bounds.isEmpty() ? bounds.left() : bounds.right() + 1,
+                       bounds.isEmpty() ? bounds.top() : bounds.bottom() + 1};
+    ps->fErase = TRUE;
+    if (erase && dc) ps->fErase = Dispatch(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+    return dc;
+}
+
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps)
+{
+    if (!ps || !ps->hdc) return FALSE;
+    ReleaseDC(hwnd, ps->hdc);
+    return TRUE;
+}
+
