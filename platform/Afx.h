@@ -9,3 +9,4 @@
 #include "platform/afx/AfxControls.h"
 #include "platform/afx/AfxApp.h"
 #include "platform/afx/AfxFile.h"
+#include "platform/afx/AfxMenu.h"

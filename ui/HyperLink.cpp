@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "platform/kernel/Libraries.h"
-#include "platform/user/CopyIcon.h"
 #include "ui/UrlOpener.h"
 
 namespace {
@@ -43,6 +41,8 @@ void LoadLinkCursor()
     // pointing hand stands in for it.
     if (!g_hLinkCursor) g_hLinkCursor = LoadCursorA(nullptr, IDC_HAND);
 }
+
+IMPLEMENT_DYNAMIC(CHyperLink, CStatic)
 
 BEGIN_MESSAGE_MAP(CHyperLink, CStatic)
 ON_WM_CTLCOLOR_REFLECT()

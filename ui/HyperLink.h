@@ -13,6 +13,8 @@ void SetLinkColors(COLORREF crLink, COLORREF crActive, COLORREF crVisited, COLOR
 void LoadLinkCursor();
 
 class CHyperLink : public CStatic {
+    DECLARE_DYNAMIC(CHyperLink)
+
 public:
     // Style bits
     static const DWORD LinkUnderline = 0x01;

@@ -4,9 +4,6 @@
 #include <cstring>
 
 #include "platform/Afx.h"
-#include "platform/kernel/Language.h"
-#include "platform/shell/Registry.h"
-#include "platform/shell/Shell.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/afx/AfxGdi.h"
+#include "platform/afx/AfxRuntime.h"
 #include "platform/afx/AfxString.h"
 #include "platform/user/User.h"
 
@@ -151,6 +152,10 @@ public:
     static const AFX_MSGMAP* GetThisMessageMap();
     virtual const AFX_MSGMAP* GetMessageMap() const;
 
+    static const CRuntimeClass classCCmdTarget;
+    virtual const CRuntimeClass* GetRuntimeClass() const;
+    BOOL IsKindOf(const CRuntimeClass* cls) const;
+
     // Looks the message up in this object's map chain and calls the handler.
     bool DispatchToMap(UINT message, UINT code, UINT id, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
@@ -166,6 +171,8 @@ class CScrollBar;
 #define WF_STAYDISABLED 0x0001
 
 class CWnd : public CCmdTarget {
+    DECLARE_DYNAMIC(CWnd)
+
 public:
     CWnd();
     ~CWnd() override;

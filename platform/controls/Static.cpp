@@ -25,6 +25,12 @@ void ReleaseOwnedImage(StaticControl* control)
     control->ownsImage = false;
 }
 
+bool IsPicture(HWND hwnd)
+{
+    const DWORD type = TypeOf(hwnd, SS_TYPEMASK);
+    return type == SS_BITMAP || type == SS_ICON;
+}
+
 bool IsHollow(HBRUSH brush)
 {
     LOGBRUSH lb{};
@@ -169,8 +175,12 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_ERASEBKGND:
         return TRUE;  // the background is painted with the text
-    case WM_SETTEXT:
     case WM_SETFONT:
+        // A picture draws no text, so it keeps no font: WM_GETFONT answers
+        // none for it.
+        if (IsPicture(hwnd)) return 0;
+        return StoreAndRepaint(hwnd, msg, wParam, lParam);
+    case WM_SETTEXT:
         return StoreAndRepaint(hwnd, msg, wParam, lParam);
     case STM_SETIMAGE:
         return SetStaticImage(hwnd, control, wParam, reinterpret_cast<HANDLE>(lParam));

@@ -2,6 +2,10 @@
 #include "platform/user/MessageBox.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QStringList>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -65,6 +69,28 @@ public:
     }
 };
 
+// Ctrl+C puts the box's caption, text and buttons on the clipboard, laid
+// out as Windows does it.
+class CopyOnCtrlC : public QObject {
+public:
+    explicit CopyOnCtrlC(QMessageBox* box) : m_box(box) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy))
+            return false;
+        const QString rule = QStringLiteral("---------------------------\n");
+        QStringList buttons;
+        for (QAbstractButton* b : m_box->buttons()) buttons << b->text().remove(QLatin1Char('&'));
+        QGuiApplication::clipboard()->setText(rule + m_box->windowTitle() + QLatin1Char('\n') + rule + m_box->text() +
+                                              QLatin1Char('\n') + rule + buttons.join(QStringLiteral("   ")) +
+                                              QStringLiteral("   \n") + rule);
+        return true;
+    }
+
+private:
+    QMessageBox* m_box;
+};
+
 }  // namespace
 
 int MessageBeepCount()
@@ -105,6 +131,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     for (size_t i = 0; i < kinds.size(); ++i)
         if (kinds[i].id == IDCANCEL) escape = buttons[i];
     if (!escape && kinds.size() == 1) escape = buttons[0];
+    CopyOnCtrlC copier(&box);
+    box.installEventFilter(&copier);
     EscapeBlocker blocker;
     if (escape) {
         box.setEscapeButton(escape);

@@ -163,6 +163,12 @@ TEST_F(HyperLinkTest, AttachingTakesTheAddressFromTheTextAndTheTextFromTheAddres
     CString text;
     host.m_empty.GetWindowText(text);
     EXPECT_STREQ(text, "http://preset.example/");
+    // Its run-time class record: the name and the base.
+    EXPECT_STREQ(host.m_left.GetRuntimeClass()->m_lpszClassName, "CHyperLink");
+    EXPECT_EQ(host.m_left.GetRuntimeClass()->m_pBaseClass, RUNTIME_CLASS(CStatic));
+    EXPECT_TRUE(host.m_left.IsKindOf(RUNTIME_CLASS(CWnd)));
+    EXPECT_FALSE(host.m_left.IsKindOf(RUNTIME_CLASS(CButton)));
+
     EXPECT_EQ(host.m_left.GetLinkStyle(), CHyperLink::LinkUnderline | CHyperLink::LinkFitToText |
                                               CHyperLink::LinkFocusOnClick);
 

@@ -1,0 +1,213 @@
+#!/usr/bin/env bash
+# The board's popup menu and the web on the real executable, through real X
+# input only, with a browser stand-in of the test's own registered as the
+# desktop's default for web pages (desktop entry and mimeapps.list in the
+# test's XDG folders; it records the addresses it is given).
+#   menu.sh CASE PATH-TO-QUORVEL PATH-TO-XWATCH [WINDOW-MANAGER]
+# Cases:
+#   menu        a right click opens the menu at the cursor; Topmost toggles
+#               the board's always-on-top state (_NET_WM_STATE_ABOVE under a
+#               window manager) and its check mark
+#   web         the web item and a double click open the maker's English page
+#   web-de      the same in German for a German locale
+#   about       the about box shows centred with its credits; its links open
+#   no-browser  a browser that is missing: "Can't open link:" and the reason
+set -euo pipefail
+case_=$1
+exe=$2
+xwatch=$(readlink -f "$3")
+wm=${4:-}
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=lib.sh
+. "$here/lib.sh"
+
+declare -A buttons=([repeat]="101 267" [start]="214 119" [score]="224 392" [exit]="376 251")
+pad="137 360"  # bottom-left pad
+site="http://www.merovix.com"
+
+step=setup
+fail_in() {
+  local log=
+  [ -s "$work/out.log" ] && log=$'\n'"game output: $(tail -n 5 "$work/out.log")"
+  fail "[$case_${wm:+ under $wm}] $step: $*$log"
+}
+
+wait_window() {  # wait_window REGEX SECONDS: the id of a visible window of that name
+  local id
+  for _ in $(seq $(($2 * 20))); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1) || true
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+shown() { xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable'; }
+wait_gone() {  # wait_gone ID SECONDS
+  for _ in $(seq $(($2 * 20))); do
+    shown "$1" || return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# The desktop: no system folders, no well-known browsers; the stand-in is
+# the default for web pages and http(s) addresses.
+desktop() {  # desktop EXEC-PROGRAM
+  export XDG_DATA_HOME="$work/data" XDG_DATA_DIRS="$work/none" XDG_CONFIG_DIRS="$work/none"
+  export XDG_CURRENT_DESKTOP=X-Generic BROWSER="$work/no-such-browser"
+  unset KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID DESKTOP_SESSION LC_ALL LC_MESSAGES
+  mkdir -p "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME"
+  cat >"$work/browser" <<'SCRIPT'
+#!/bin/sh
+for a in "$@"; do printf '%s\n' "$a"; done >>"$0.args"
+SCRIPT
+  chmod +x "$work/browser"
+  printf '[Desktop Entry]\nType=Application\nName=Stand-in\nExec=%s %%u\n' "$1" \
+    >"$XDG_DATA_HOME/applications/standin.desktop"
+  printf '[Default Applications]\ntext/html=standin.desktop\nx-scheme-handler/http=standin.desktop\nx-scheme-handler/https=standin.desktop\n' \
+    >"$XDG_CONFIG_HOME/mimeapps.list"
+}
+
+# opened URL SECONDS: the stand-in was given exactly that address last.
+opened() {
+  for _ in $(seq $(($2 * 20))); do
+    [ -s "$work/browser.args" ] && break
+    sleep 0.05
+  done
+  [ -s "$work/browser.args" ] || fail_in "the browser was not started"
+  [ "$(tail -n1 "$work/browser.args")" = "$1" ] || fail_in "the browser got $(tail -n1 "$work/browser.args"), not $1"
+  rm -f "$work/browser.args"
+}
+
+# open_menu BX BY: a right click there; sets $menu to the geometry WxH+X+Y of
+# the popup that shows, which must have its corner at the pointer.
+open_menu() {
+  local sx sy watcher
+  read -r sx sy <<<"$(e2e_at "$1" "$2")"
+  xdotool mousemove "$sx" "$sy"
+  sleep 0.2
+  "$xwatch" popup "$sx" "$sy" 5000 >"$work/popup.txt" 2>"$work/popup.err" &
+  watcher=$!
+  e2e_started $watcher
+  for _ in $(seq 100); do [ -s "$work/popup.txt" ] && break; sleep 0.05; done
+  xdotool click 3
+  wait "$watcher" || fail_in "no menu showed: $(cat "$work/popup.err")"
+  read -r _ menu _ < <(tail -n1 "$work/popup.txt")
+  [ "${menu#*+}" = "$sx+$sy" ] || fail_in "the menu ($menu) does not start at the pointer ($sx, $sy)"
+  sleep 0.3
+}
+
+# choose KEYS...: keys to the open menu, which must close.
+choose() {
+  xdotool key "$@"
+  sleep 0.5
+}
+
+# The picture of the menu's left strip, where a check mark shows.
+menu_marks() {
+  local w h x y
+  IFS='x+' read -r w h x y <<<"$menu"
+  import -window root -crop "40x${h}+${x}+${y}" -depth 8 rgb:- 2>/dev/null | md5sum
+}
+
+above() { xprop -id "$wid" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_ABOVE; }
+
+# box_text ID: what a message box says, through its copy key.
+box_text() {
+  xdotool mousemove $(xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x + 20, y + 20}')
+  sleep 0.3
+  xdotool key ctrl+c
+  sleep 0.3
+  timeout 5 xclip -o -selection clipboard 2>/dev/null || true
+}
+
+e2e_begin
+e2e_x "$wm"
+browser="$work/browser"
+[ "$case_" = no-browser ] && browser="$work/gone/browser"
+desktop "$browser"
+[ "$case_" = web-de ] && export LANG=de_DE.UTF-8 || export LANG=en_US.UTF-8
+step="start-up"
+e2e_game "$exe"
+sleep 0.5
+
+case "$case_" in
+menu)
+  step="menu over a pad"
+  open_menu $pad
+  checked=$(menu_marks)
+  if [ -n "$wm" ]; then above || fail_in "the board does not start above the others"; fi
+  step="Topmost off"
+  choose Down Down Return
+  if [ -n "$wm" ]; then ! above || fail_in "the board stays above the others"; fi
+  step="menu over the start button"
+  open_menu ${buttons[start]}
+  unchecked=$(menu_marks)
+  [ "$unchecked" != "$checked" ] || fail_in "the Topmost mark did not change"
+  step="Topmost on"
+  choose o
+  if [ -n "$wm" ]; then above || fail_in "the board is not above the others again"; fi
+  open_menu $pad
+  [ "$(menu_marks)" = "$checked" ] || fail_in "the Topmost mark did not come back"
+  choose Escape
+  ;;
+web | web-de)
+  lang=en
+  [ "$case_" = web-de ] && lang=de
+  step="web item"
+  open_menu $pad
+  choose Down Down Down Down Down Return
+  opened "$site/$lang/serapplets.html" 10
+  step="double click"
+  read -r sx sy <<<"$(e2e_at $pad)"
+  xdotool mousemove "$sx" "$sy" sleep 0.2 click --repeat 2 --delay 80 1
+  opened "$site/$lang/serapplets.html" 10
+  ;;
+about)
+  step="about item"
+  open_menu $pad
+  choose Up Return
+  about=$(wait_window '^About Quorvel\.\.\.$' 10) || fail_in "the about box did not show"
+  sleep 0.5
+  step="about box centred"
+  eval "$(xdotool getwindowgeometry --shell "$about" | sed 's/^/A_/')"
+  left=0 right=0 top=0 bottom=0
+  if [ -n "$wm" ]; then
+    read -r left right top bottom < <(xprop -id "$about" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+  fi
+  cx=$((A_X - left + (A_WIDTH + left + right) / 2))
+  cy=$((A_Y - top + (A_HEIGHT + top + bottom) / 2))
+  [ $((cx > 512 ? cx - 512 : 512 - cx)) -le 2 ] && [ $((cy > 384 ? cy - 384 : 384 - cy)) -le 2 ] ||
+    fail_in "its frame's centre is at $cx,$cy, not the screen's"
+  step="the maker's link"
+  # Control 1014 at 108, 151 dialog units: 162, 245 pixels.
+  xdotool mousemove $((A_X + 166)) $((A_Y + 248)) sleep 0.2 click 1
+  opened "$site" 10
+  step="the graphics link"
+  # Control 1015 at 108, 140 dialog units: 162, 227 pixels.
+  xdotool mousemove $((A_X + 166)) $((A_Y + 230)) sleep 0.2 click 1
+  opened "http://www.sunforge-graphics.com" 10
+  step="closing"
+  xdotool key Escape
+  wait_gone "$about" 5 || fail_in "Esc did not close it"
+  ;;
+no-browser)
+  step="web item"
+  open_menu $pad
+  choose Down Down Down Down Down Return
+  box=$(wait_window '^Quorvel$' 10) || fail_in "no box showed"
+  text=$(box_text "$box")
+  grep -q "Can't open link:" <<<"$text" || fail_in "the box says: $text"
+  # The browser's folder is gone with it.
+  grep -q "The specified path was not found." <<<"$text" || fail_in "the box gives another reason: $text"
+  xdotool key Return
+  wait_gone "$box" 5 || fail_in "the box did not close"
+  ;;
+*)
+  fail "unknown case $case_"
+  ;;
+esac
+
+step="afterwards"
+e2e_alive || fail_in "the game ended"
+echo "1 passed, 0 failed"
