@@ -151,6 +151,7 @@ bool InputBridge::Mouse(HWND hwnd, QWidget* widget, QMouseEvent* event)
             ncMsg = WM_NCLBUTTONDOWN;
         } else if (event->button() == Qt::RightButton) {
             clientMsg = WM_RBUTTONDOWN;
+            ncMsg = WM_NCRBUTTONDOWN;
         } else if (event->button() == Qt::MiddleButton) {
             clientMsg = WM_MBUTTONDOWN;
         }
@@ -162,6 +163,7 @@ bool InputBridge::Mouse(HWND hwnd, QWidget* widget, QMouseEvent* event)
             ncMsg = WM_NCLBUTTONDOWN;
         } else if (event->button() == Qt::RightButton) {
             clientMsg = WM_RBUTTONDOWN;
+            ncMsg = WM_NCRBUTTONDOWN;
         }
         break;
     case QEvent::MouseButtonRelease:
@@ -170,6 +172,7 @@ bool InputBridge::Mouse(HWND hwnd, QWidget* widget, QMouseEvent* event)
             ncMsg = WM_NCLBUTTONUP;
         } else if (event->button() == Qt::RightButton) {
             clientMsg = WM_RBUTTONUP;
+            ncMsg = WM_NCRBUTTONUP;
         } else if (event->button() == Qt::MiddleButton) {
             clientMsg = WM_MBUTTONUP;
         }
