@@ -1,5 +1,6 @@
 // The dialog item helpers: texts and numbers of items, check boxes and radio
-// buttons, messages to items, and dialog units.
+// buttons, messages to items, and dialog units. It includes the controls'
+// header for the button messages it sends, and calls no control's code.
 #include "platform/user/Dialogs.h"
 
 #include <algorithm>

@@ -1,6 +1,8 @@
 // The dialog manager's keyboard: Tab, Enter, Esc and the arrow keys of
 // IsDialogMessageA, the tab and group order, and what the controls report to
-// it (their keys and where the focus is).
+// it (their keys and where the focus is). It includes the controls' header
+// for the button and edit messages it sends, as the system's dialog manager
+// does, and calls no control's code.
 #include "platform/user/Dialogs.h"
 
 #include "platform/controls/Controls.h"
