@@ -1,7 +1,7 @@
 #include "platform/user/CopyIcon.h"
 
 #include "platform/Windows.h"
-#include "platform/internal/Images.h"
+#include "platform/user/Images.h"
 
 #ifndef ERROR_INVALID_CURSOR_HANDLE
 #define ERROR_INVALID_CURSOR_HANDLE 1402

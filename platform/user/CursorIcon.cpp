@@ -22,10 +22,10 @@
 
 #include "platform/internal/DrawingHooks.h"
 #include "platform/internal/GdiObjects.h"
-#include "platform/internal/Images.h"
 #include "platform/internal/Module.h"
 #include "platform/internal/Resources.h"
 #include "platform/kernel/Kernel.h"
+#include "platform/user/Images.h"
 #include "platform/user/ResourceData.h"
 #include "platform/user/User.h"
 #include "platform/user/WindowManager.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/internal/Images.h"
+#include "platform/user/Images.h"
 #include "platform/user/ResourceData.h"
 
 using namespace platform::user;

@@ -19,10 +19,10 @@
 
 #include "platform/Testing.h"
 #include "platform/internal/GdiObjects.h"
-#include "platform/internal/Images.h"
 #include "platform/internal/Module.h"
 #include "platform/internal/Resources.h"
 #include "platform/kernel/Kernel.h"
+#include "platform/user/Images.h"
 #include "platform/user/ResourceData.h"
 
 using namespace platform::user;
