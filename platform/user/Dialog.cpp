@@ -14,6 +14,7 @@
 
 #include "platform/controls/Controls.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/internal/FrameCentre.h"
 #include "platform/internal/Resources.h"
 #include "platform/internal/WindowObject.h"
 #include "platform/kernel/Kernel.h"
@@ -227,6 +228,10 @@ HWND CreateDialogWindow(HINSTANCE instance, const DialogTemplate* dialog, HWND o
     HWND hwnd = CreateWindowExA(dialog->exStyle, "#32770", dialog->caption ? dialog->caption : "", style, x, y, cx,
                                 cy, ownerTop, nullptr, instance, nullptr);
     if (!hwnd) return nullptr;
+    if (!child && (dialog->style & DS_CENTER)) {
+        const QRect area = WorkArea();
+        CentreFrameWhenKnown(hwnd, POINT{area.left() + area.width() / 2, area.top() + area.height() / 2});
+    }
 
     auto owned = std::make_unique<DialogState>();
     DialogState* state = owned.get();

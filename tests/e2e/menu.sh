@@ -170,7 +170,9 @@ about)
   about=$(wait_window '^About Quorvel\.\.\.$' 10) || fail_in "the about box did not show"
   sleep 0.5
   step="about box centred"
-  eval "$(xdotool getwindowgeometry --shell "$about" | sed 's/^/A_/')"
+  # xwininfo, not xdotool: xdotool counts a window manager's frame twice.
+  read -r A_X A_Y A_WIDTH A_HEIGHT < <(xwininfo -id "$about" |
+    awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}')
   left=0 right=0 top=0 bottom=0
   if [ -n "$wm" ]; then
     read -r left right top bottom < <(xprop -id "$about" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')

@@ -220,8 +220,11 @@ TEST_F(DialogTest, CatalogueTemplatesBuildTheirControlsInOrderAtPixelGeometry)
                 GetWindowTextA(child, text, sizeof(text));
                 EXPECT_STREQ(text, item.text);
             }
-            // Every control has the dialog's font.
-            EXPECT_EQ(SendMessageA(child, WM_GETFONT, 0, 0), SendMessageA(dialog, WM_GETFONT, 0, 0));
+            // Every control has the dialog's font, but a picture, which
+            // draws no text, keeps none.
+            const DWORD staticType = item.style & SS_TYPEMASK;
+            const bool picture = std::string(item.className) == "STATIC" && (staticType == SS_BITMAP || staticType == SS_ICON);
+            EXPECT_EQ(SendMessageA(child, WM_GETFONT, 0, 0), picture ? 0 : SendMessageA(dialog, WM_GETFONT, 0, 0));
         }
     }
 }
