@@ -1,6 +1,6 @@
 // Raster operations of three operands (source, pattern, destination) and
 // the blits: BitBlt, StretchBlt, PatBlt, SetPixel and GetPixel. They work
-// pixel by pixel, so that they are exact.
+// pixel by pixel, so that they are exact; a plain copy moves whole rows.
 #include "platform/gdi/Gdi.h"
 
 #include <QPainter>
@@ -125,6 +125,48 @@ bool SourceOf(HDC__* s, const Target& dst, HDC__* d, const QRect& sourceArea, Ta
     return true;
 }
 
+bool HoldsRgb32(const QImage& image)
+{
+    const QImage::Format f = image.format();
+    return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+}
+
+// SRCCOPY: each destination row is written straight from its source row,
+// read in place when its pixels are 32-bit and need no conversion. It
+// writes what the general path writes: a copied pixel's fourth byte is
+// always what the destination's format makes of it.
+void CopyRows(Target& t, const QRect& area, const Target& source, const QImage& copy, QPoint shift, QRect copied,
+              const Conversion& conversion)
+{
+    const QRegion region = t.clip.intersected(area);
+    const bool inPlace = copy.isNull() && conversion.mode == Conversion::None && HoldsRgb32(*source.image);
+    std::vector<QRgb> buffer;
+    for (const QRect& r : region) {
+        const int n = r.width();
+        const int sx = r.left() + shift.x();
+        buffer.resize(static_cast<size_t>(n));
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const int sy = y + shift.y();
+            const QRgb* row = nullptr;
+            if (!copy.isNull()) {
+                row = reinterpret_cast<const QRgb*>(copy.constScanLine(sy - copied.top())) + (sx - copied.left());
+            } else if (inPlace) {
+                row = reinterpret_cast<const QRgb*>(source.image->constScanLine(StoredRow(source, sy))) + sx;
+            } else {
+                ReadRow(source, sy, sx, n, buffer.data());
+                row = buffer.data();
+            }
+            if (conversion.mode != Conversion::None) {
+                if (row != buffer.data()) std::memcpy(buffer.data(), row, static_cast<size_t>(n) * sizeof(QRgb));
+                conversion.Apply(buffer.data(), n);
+                row = buffer.data();
+            }
+            WriteRow(t, y, r.left(), n, row);
+        }
+    }
+    MarkDrawn(t, region);
+}
+
 }  // namespace
 
 BOOL BitBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWORD rop)
@@ -158,6 +200,10 @@ BOOL BitBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWO
         // Only pixels whose source lies inside the source bitmap change.
         area = area.intersected(source.bounds.translated(-shift));
         const QRect copied = sourceArea.intersected(source.bounds);
+        if (code == 0xCC) {
+            CopyRows(t, area, source, copy, shift, copied, conversion);
+            return TRUE;
+        }
         rows = [&, shift, copied](int ry, int rx, int n, QRgb* out) {
             if (!copy.isNull()) {
                 const QRgb* row = reinterpret_cast<const QRgb*>(copy.constScanLine(ry + shift.y() - copied.top()));

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -26,6 +27,47 @@ QRegion UnionOf(std::vector<QRegion> parts)
         parts = std::move(next);
     }
     return parts.front();
+}
+
+// The region of rectangles that already come as bands: in order of their
+// tops, the rectangles of one band (one top) sharing its bottom and ordered
+// left to right, each band below the one before. Rectangles of a band that
+// overlap or touch are joined, and a band of one rectangle that touches a
+// band above of one rectangle with the same span extends it, as uniting
+// them does; bands of several rectangles stay as they come. False when the
+// rectangles do not come that way.
+bool AppendBands(const std::vector<QRect>& rects, QRegion* region)
+{
+    std::vector<QRect> bands;
+    bands.reserve(rects.size());
+    size_t previous = 0;  // where the last band starts in bands
+    size_t i = 0;
+    while (i < rects.size()) {
+        const int top = rects[i].top();
+        const int bottom = rects[i].bottom();
+        if (!bands.empty() && top <= bands.back().bottom()) return false;
+        const size_t start = bands.size();
+        bands.push_back(rects[i]);
+        for (++i; i < rects.size() && rects[i].top() == top; ++i) {
+            const QRect& r = rects[i];
+            QRect& last = bands.back();
+            if (r.bottom() != bottom || r.left() < last.left()) return false;
+            if (r.left() <= last.right() + 1) {
+                last.setRight(std::max(last.right(), r.right()));
+            } else {
+                bands.push_back(r);
+            }
+        }
+        if (bands.size() == start + 1 && start == previous + 1 && bands[previous].bottom() + 1 == top &&
+            bands[previous].left() == bands[start].left() && bands[previous].right() == bands[start].right()) {
+            bands[previous].setBottom(bottom);
+            bands.pop_back();
+        } else {
+            previous = start;
+        }
+    }
+    region->setRects(bands.data(), static_cast<int>(bands.size()));
+    return true;
 }
 
 QRegion Combine(const QRegion& a, const QRegion& b, int mode)
@@ -94,7 +136,7 @@ HRGN ExtCreateRegion(const XFORM* xform, DWORD count, const RGNDATA* data)
         return nullptr;
     }
     const auto* rects = reinterpret_cast<const RECT*>(data->Buffer);
-    std::vector<QRegion> parts;
+    std::vector<QRect> parts;
     parts.reserve(data->rdh.nCount);
     for (DWORD i = 0; i < data->rdh.nCount; ++i) {
         RECT r;
@@ -106,9 +148,13 @@ HRGN ExtCreateRegion(const XFORM* xform, DWORD count, const RGNDATA* data)
                      static_cast<LONG>(std::lround(r.bottom * xform->eM22 + xform->eDy))};
         }
         const QRect q = RectOf(r.left, r.top, r.right, r.bottom);
-        if (!q.isEmpty()) parts.emplace_back(q);
+        if (!q.isEmpty()) parts.push_back(q);
     }
-    return platform::CreateRegionFrom(UnionOf(std::move(parts)));
+    // Rows of runs, as the region builder hands them over, are appended in
+    // their order; anything else is united.
+    QRegion region;
+    if (!AppendBands(parts, &region)) region = UnionOf(std::vector<QRegion>(parts.begin(), parts.end()));
+    return platform::CreateRegionFrom(region);
 }
 
 int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode)

@@ -3,6 +3,8 @@
 // the bitmap's own format, and painting with QPainter on a copy of an area.
 #include <QPainter>
 
+#include <cstring>
+
 #include "platform/gdi/Drawing.h"
 
 namespace platform::gdi {
@@ -36,6 +38,30 @@ bool ResolveTarget(HDC__* dc, Target* t, bool forWriting)
 
 int StoredRow(const Target& t, int y) { return t.bottomUp ? t.image->height() - 1 - y : y; }
 
+namespace {
+
+// out[i] = f(in[i]) for n pixels, eight at a time in vector registers (a
+// GCC and Clang extension); f takes a pixel or a vector of four. out may
+// be in.
+template <class F>
+void MapPixels(QRgb* out, const QRgb* in, int n, F f)
+{
+    using Pixels4 = QRgb __attribute__((vector_size(16)));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        Pixels4 a, b;
+        std::memcpy(&a, in + i, sizeof(a));
+        std::memcpy(&b, in + i + 4, sizeof(b));
+        a = f(a);
+        b = f(b);
+        std::memcpy(out + i, &a, sizeof(a));
+        std::memcpy(out + i + 4, &b, sizeof(b));
+    }
+    for (; i < n; ++i) out[i] = f(in[i]);
+}
+
+}  // namespace
+
 void ReadRow(const Target& t, int y, int x, int n, QRgb* out)
 {
     const QImage& img = *t.image;
@@ -44,8 +70,7 @@ void ReadRow(const Target& t, int y, int x, int n, QRgb* out)
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32:
     case QImage::Format_ARGB32_Premultiplied: {
-        const QRgb* p = reinterpret_cast<const QRgb*>(row) + x;
-        for (int i = 0; i < n; ++i) out[i] = p[i] | 0xFF000000u;
+        MapPixels(out, reinterpret_cast<const QRgb*>(row) + x, n, [](auto c) { return c | 0xFF000000u; });
         break;
     }
     case QImage::Format_BGR888: {
@@ -77,9 +102,9 @@ void WriteRow(Target& t, int y, int x, int n, const QRgb* in)
         if (t.monochrome) {
             for (int i = 0; i < n; ++i) p[i] = Quantize(in[i]);
         } else if (t.dib32) {
-            for (int i = 0; i < n; ++i) p[i] = in[i] & 0x00FFFFFFu;
+            MapPixels(p, in, n, [](auto c) { return c & 0x00FFFFFFu; });
         } else {
-            for (int i = 0; i < n; ++i) p[i] = in[i] | 0xFF000000u;
+            MapPixels(p, in, n, [](auto c) { return c | 0xFF000000u; });
         }
         break;
     }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -157,6 +158,83 @@ INSTANTIATE_TEST_SUITE_P(
         // Identical neighbouring rows stay two rectangles, top row first.
         LayoutCase{"RowsNeverMerged", {".##.", ".##."}, {{1, 0, 3, 1}, {1, 1, 3, 2}}},
         LayoutCase{"OnePixelWide", {"#", ".", "#"}, {{0, 0, 1, 1}, {0, 2, 1, 3}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Rows wide enough to be classified many pixels at a time: every colour
+// of a table at every position within a group of pixels, runs that end on
+// and across group and word boundaries, a lower bound above zero, and a
+// width that leaves a remainder. The expected runs come from the table's
+// own verdicts.
+struct WideCase {
+    const char* name;
+    TransparentRange range;
+    std::vector<std::pair<Colour, bool>> colours;  // colour, opaque
+};
+
+void PrintTo(const WideCase& c, std::ostream* os) { *os << c.name; }
+
+class ScanWideTest : public ::testing::TestWithParam<WideCase> {};
+
+TEST_P(ScanWideTest, WideRowsGiveEveryRunExactly)
+{
+    const WideCase& c = GetParam();
+    const int width = 203;
+    const int height = 9;
+    Picture picture(width, height);
+    std::vector<bool> opaque(static_cast<size_t>(width * height));
+    uint32_t seed = 7;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            // Rows 0 and 1 are long runs broken at x = 15, 16, 63, 64, 65, 127,
+            // 128 and 191; the others mix the colours of the table.
+            size_t k = (seed >> 16) % c.colours.size();
+            if (y < 2) {
+                const bool broken = x == 15 || x == 16 || x == 63 || x == 64 || x == 65 || x == 127 || x == 128 || x == 191;
+                k = broken == (y == 0) ? 0 : c.colours.size() - 1;
+            }
+            picture.Set(x, y, c.colours[k].first);
+            opaque[static_cast<size_t>(y * width + x)] = c.colours[k].second;
+        }
+    }
+    Runs expected;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width;) {
+            const int x0 = x;
+            while (x < width && opaque[static_cast<size_t>(y * width + x)]) ++x;
+            if (x > x0) expected.push_back(RunRect{x0, y, x, y + 1});
+            if (x == x0) ++x;
+        }
+    }
+    ASSERT_GT(expected.size(), 100u);
+    EXPECT_EQ(picture.Scan(true, c.range), expected);
+    EXPECT_EQ(picture.Scan(false, c.range), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, ScanWideTest,
+    ::testing::Values(
+        // The first colour of each table is transparent, the last opaque.
+        WideCase{"BlackKey",
+                 kBlackKey,
+                 {{{0, 0, 0}, false},
+                  {{16, 16, 16, 255}, false},
+                  {{0, 16, 0}, false},
+                  {{17, 0, 0}, true},
+                  {{0, 17, 0}, true},
+                  {{0, 0, 17}, true},
+                  {{16, 16, 17}, true},
+                  {{255, 255, 255}, true}}},
+        WideCase{"KeyAboveZero",
+                 TransparentRange::FromKey(245, 0, 100, 16),
+                 {{{250, 8, 110}, false},
+                  {{245, 0, 100, 255}, false},
+                  {{255, 16, 116}, false},
+                  {{244, 0, 100}, true},
+                  {{245, 17, 100}, true},
+                  {{245, 0, 99}, true},
+                  {{245, 0, 117}, true},
+                  {{0, 0, 0}, true}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScanRunsTest, TopRowIsTheLastStoredRowOfABottomUpSection)

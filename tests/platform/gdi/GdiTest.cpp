@@ -361,6 +361,81 @@ TEST_F(Gdi, BitBltCopiesOnlyWhatTheSourceHolds)
     for (int x = 1; x < 6; ++x) EXPECT_EQ(strip.At(x, 0), RGB((x - 1) * 10, 0, 0)) << x;
 }
 
+// A plain copy of rows long enough to be moved many pixels at a time, from
+// and into each kind of bitmap, under a clip of two rectangles and at an
+// offset: every pixel inside the clip takes its source's colour, the fourth
+// byte is what the destination keeps (0 in a 32-bit section, whatever the
+// source's was), and nothing else changes.
+TEST_F(Gdi, PlainCopyOfLongRowsIntoEveryKindOfBitmap)
+{
+    const int width = 45;
+    const int height = 4;
+    const auto colour = [](int x, int y) { return RGB(x * 5, y * 60, 255 - x); };
+    struct Kind {
+        const char* name;
+        int bits;  // 32 or 24: a DIB section; 0: a compatible bitmap
+    };
+    const Kind kinds[] = {{"32-bit section", 32}, {"24-bit section", 24}, {"compatible bitmap", 0}};
+    HDC screen = GetDC(nullptr);  // a memory context would make the bitmap monochrome
+    const auto make = [&](const Kind& k, int w, int h, void** bits) {
+        if (!k.bits) return CreateCompatibleBitmap(screen, w, h);
+        BITMAPINFO bi{};
+        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, static_cast<WORD>(k.bits), BI_RGB, 0, 0, 0, 0, 0};
+        return CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, bits, nullptr, 0);
+    };
+    for (const Kind& from : kinds) {
+        for (const Kind& to : kinds) {
+            SCOPED_TRACE(std::string(from.name) + " to " + to.name);
+            void* sourceBits = nullptr;
+            HBITMAP sourceBitmap = make(from, width, height, &sourceBits);
+            HBITMAP destBitmap = make(to, width + 3, height + 1, nullptr);
+            ASSERT_NE(sourceBitmap, nullptr);
+            ASSERT_NE(destBitmap, nullptr);
+            HDC source = CreateCompatibleDC(nullptr);
+            HDC dest = CreateCompatibleDC(nullptr);
+            HGDIOBJ oldSource = SelectObject(source, sourceBitmap);
+            HGDIOBJ oldDest = SelectObject(dest, destBitmap);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) SetPixel(source, x, y, colour(x, y));
+            if (from.bits == 32) {
+                auto* bytes = static_cast<unsigned char*>(sourceBits);
+                for (int i = 3; i < width * height * 4; i += 4) bytes[i] = 0x5A;  // not looked at
+            }
+            for (int y = 0; y < height + 1; ++y)
+                for (int x = 0; x < width + 3; ++x) SetPixel(dest, x, y, kWhite);
+
+            HRGN clip = CreateRectRgn(2, 0, 41, 2);
+            HRGN second = CreateRectRgn(0, 3, 48, 5);
+            CombineRgn(clip, clip, second, RGN_OR);
+            SelectClipRgn(dest, clip);
+            ASSERT_TRUE(BitBlt(dest, 3, 1, width, height, source, 0, 0, SRCCOPY));
+            SelectClipRgn(dest, nullptr);
+            for (int y = 0; y < height + 1; ++y) {
+                for (int x = 0; x < width + 3; ++x) {
+                    const bool clipped = (x >= 2 && x < 41 && y < 2) || y >= 3;
+                    const bool copied = clipped && x >= 3 && y >= 1;
+                    ASSERT_EQ(GetPixel(dest, x, y), copied ? colour(x - 3, y - 1) : kWhite) << x << "," << y;
+                }
+            }
+            if (to.bits == 32) {
+                DIBSECTION ds{};
+                GetObjectA(destBitmap, sizeof(ds), &ds);
+                const auto* bytes = static_cast<const unsigned char*>(ds.dsBm.bmBits);
+                for (int i = 3; i < (width + 3) * (height + 1) * 4; i += 4) ASSERT_EQ(bytes[i], 0) << i / 4;
+            }
+            DeleteObject(second);
+            DeleteObject(clip);
+            SelectObject(source, oldSource);
+            SelectObject(dest, oldDest);
+            DeleteDC(source);
+            DeleteDC(dest);
+            DeleteObject(sourceBitmap);
+            DeleteObject(destBitmap);
+        }
+    }
+    ReleaseDC(nullptr, screen);
+}
+
 TEST_F(Gdi, RasterOperationsCombineSourcePatternAndDestination)
 {
     Canvas source(1, 1);
@@ -695,6 +770,49 @@ TEST_F(Gdi, ManyRowRectanglesMakeTheirUnion)
     EXPECT_EQ(GetRegionData(rgn, size - 1, reinterpret_cast<RGNDATA*>(out.data())), 0u);
     DeleteObject(expected);
     DeleteObject(rgn);
+}
+
+// Rectangles in bands, as the region builder hands them over, and
+// rectangles in any other order make the region of all their points; a
+// stack of equal rows is one rectangle.
+TEST_F(Gdi, ExtCreateRegionHoldsEveryPointOfItsRectangles)
+{
+    struct Case {
+        const char* name;
+        std::vector<RECT> rects;
+        int kind;
+    };
+    const Case cases[] = {
+        {"rows of runs", {{0, 0, 3, 1}, {5, 0, 9, 1}, {1, 1, 8, 2}, {0, 3, 2, 4}, {4, 3, 6, 4}}, COMPLEXREGION},
+        {"a stack of equal rows", {{2, 0, 7, 1}, {2, 1, 7, 2}, {2, 2, 7, 3}, {2, 3, 7, 4}}, SIMPLEREGION},
+        {"equal rows of two runs", {{0, 0, 2, 1}, {4, 0, 6, 1}, {0, 1, 2, 2}, {4, 1, 6, 2}}, COMPLEXREGION},
+        {"equal rows apart", {{2, 0, 7, 1}, {2, 2, 7, 3}}, COMPLEXREGION},
+        {"touching runs of a row", {{0, 0, 3, 1}, {3, 0, 5, 1}, {4, 0, 8, 1}}, SIMPLEREGION},
+        {"taller bands", {{0, 0, 4, 3}, {6, 0, 9, 3}, {1, 3, 5, 5}}, COMPLEXREGION},
+        {"empty ones among them", {{0, 0, 4, 1}, {5, 0, 5, 1}, {0, 1, 4, 2}, {3, 2, 3, 9}}, SIMPLEREGION},
+        {"rows bottom to top", {{0, 2, 3, 3}, {1, 1, 4, 2}, {2, 0, 5, 1}}, COMPLEXREGION},
+        {"runs of a row right to left", {{5, 0, 9, 1}, {0, 0, 3, 1}}, COMPLEXREGION},
+        {"overlapping", {{0, 0, 5, 5}, {3, 3, 8, 8}, {1, 1, 2, 9}}, COMPLEXREGION},
+        {"one band, two heights", {{0, 0, 2, 1}, {4, 0, 6, 3}}, COMPLEXREGION},
+        {"flipped corners", {{4, 1, 0, 0}, {0, 2, 4, 1}}, SIMPLEREGION},
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned char> storage;
+        HRGN rgn = ExtCreateRegion(nullptr, static_cast<DWORD>(32 + 16 * c.rects.size()), RegionData(storage, c.rects, RECT{}));
+        ASSERT_NE(rgn, nullptr) << c.name;
+        RECT box{};
+        EXPECT_EQ(GetRgnBox(rgn, &box), c.kind) << c.name;
+        for (int y = -1; y < 11; ++y) {
+            for (int x = -1; x < 11; ++x) {
+                bool inside = false;
+                for (const RECT& r : c.rects)
+                    inside = inside || (x >= std::min(r.left, r.right) && x < std::max(r.left, r.right) &&
+                                        y >= std::min(r.top, r.bottom) && y < std::max(r.top, r.bottom));
+                EXPECT_EQ(PtInRegion(rgn, x, y) != FALSE, inside) << c.name << " at " << x << "," << y;
+            }
+        }
+        DeleteObject(rgn);
+    }
 }
 
 TEST_F(Gdi, CombineAndOffsetReportTheKindOfTheResult)
