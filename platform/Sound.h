@@ -24,8 +24,9 @@ UINT auxGetNumDevs();
 
 // A sine tone of dwFreq Hz (37 to 32767) for dwDuration ms, returning when it
 // has ended; without any output, or with one that stalls, it waits that long
-// instead. A pitch above half the output's 44100 Hz cannot be sampled and is
-// silence of that length. FALSE for a frequency out of range.
+// instead (at least the half second an output gets to open, when it stalls
+// while opening). A pitch above half the output's 44100 Hz cannot be sampled
+// and is silence of that length. FALSE for a frequency out of range.
 BOOL Beep(DWORD dwFreq, DWORD dwDuration);
 
 namespace platform {
@@ -33,7 +34,8 @@ namespace platform {
 // Attaches the output ahead of the first sound, without waiting for it, so
 // that the first play starts as promptly as the later ones (a PulseAudio
 // sink with no stream attached starts a new one up to 50 ms late). For the
-// start-up of the program.
+// start-up of the program; an output that writes a file gets one more, empty
+// file from it.
 void PrepareSoundOutput();
 
 }  // namespace platform
