@@ -8,6 +8,7 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/internal/WindowObject.h"
@@ -95,6 +96,62 @@ void CentreFrameWhenKnown(HWND hwnd, POINT centre)
     QWidget* widget = WidgetOf(hwnd);
     if (!widget || !widget->isWindow()) return;
     new FrameCentring(widget, QPoint(centre.x, centre.y));
+}
+
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
+constexpr uint32_t kHintFunctions = 1;
+constexpr uint32_t kHintDecorations = 2;
+constexpr uint32_t kFunctionMove = 4;
+constexpr uint32_t kDecorationBorder = 2;
+constexpr uint32_t kDecorationTitle = 8;
+
+void WriteNoCloseHints(QWidget* widget)
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection || !widget->windowHandle()) return;
+    static const char kName[] = "_MOTIF_WM_HINTS";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof(kName) - 1, kName), nullptr);
+    if (!atom) return;
+    const uint32_t hints[5] = {kHintFunctions | kHintDecorations, kFunctionMove, kDecorationBorder | kDecorationTitle,
+                               0, 0};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(widget->winId()), atom->atom,
+                        atom->atom, 32, 5, hints);
+    xcb_flush(connection);
+    std::free(atom);
+}
+
+// Qt writes its own hints whenever it sets the window up, so these follow
+// every show: once before the window maps, once just after.
+class NoCloseHints : public QObject {
+public:
+    explicit NoCloseHints(QWidget* widget) : QObject(widget), m_widget(widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && m_widget) {
+            WriteNoCloseHints(m_widget);
+            QTimer::singleShot(0, this, [this]() {
+                if (m_widget && m_widget->isVisible()) WriteNoCloseHints(m_widget);
+            });
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_widget;
+};
+
+}  // namespace
+
+void NoCloseButton(QWidget* widget)
+{
+    if (widget && widget->isWindow()) new NoCloseHints(widget);
 }
 
 }  // namespace platform

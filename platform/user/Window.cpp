@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "platform/gdi/Gdi.h"
+#include "platform/internal/FrameCentre.h"
 #include "platform/user/WindowManager.h"
 
 namespace platform::user {
@@ -58,12 +59,13 @@ Qt::WindowFlags TopLevelFlags(DWORD style, DWORD exStyle)
 {
     Qt::WindowFlags flags = Qt::Window;
     if ((style & WS_CAPTION) == WS_CAPTION) {
-        // A captioned window is a dialog to the window manager: a title and a
-        // close button, never minimize or maximize. (Without any button hint
-        // Qt leaves the decorations to the window manager, which then shows
-        // all of its buttons.)
-        flags |= Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
-        if (style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint;
+        // A captioned window is a dialog to the window manager: a title,
+        // never minimize or maximize, and a close button only with the
+        // system menu. (Without any button hint Qt leaves the decorations to
+        // the window manager, which then shows all of its buttons: a window
+        // without the close button gets its hints from NoCloseButton.)
+        flags |= Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     } else {
         flags |= Qt::FramelessWindowHint;
     }
@@ -185,6 +187,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         return nullptr;
     }
     if (!child && cls->factory) widget->setWindowFlags(TopLevelFlags(style, exStyle));
+    if (!child && (style & WS_CAPTION) == WS_CAPTION && !(style & WS_SYSMENU)) NoCloseButton(widget);
     hwnd->widget = widget;
     widget->setAttribute(Qt::WA_DeleteOnClose, false);
     widget->setWindowTitle(QString::fromUtf8(hwnd->text.c_str()));

@@ -61,11 +61,12 @@ CRect TemplateRect(int x, int y, int cx, int cy)
                  platform::DialogUnitsToPixelsX(r.right), platform::DialogUnitsToPixelsY(r.bottom));
 }
 
-TEST(AboutDlg, ShowsItsCreditsCentredOnTheScreen)
+TEST(AboutDlg, ShowsItsCreditsCentredWithoutACloseBox)
 {
     XdgTree tree;
     struct Seen {
         std::string caption;
+        bool closeBox = true;
         QPoint centre, screenCentre;
         std::vector<std::string> texts;
         std::string graphicsUrl, makerUrl, pictureUrl;
@@ -76,6 +77,7 @@ TEST(AboutDlg, ShowsItsCreditsCentredOnTheScreen)
     RunAbout([&](CAboutDlg& dlg, HWND hwnd) {
         seen.caption = TextOf(hwnd);
         QWidget* widget = platform::WidgetOf(hwnd);
+        seen.closeBox = widget->windowFlags() & Qt::WindowCloseButtonHint;
         seen.centre = widget->frameGeometry().center();
         seen.screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
         for (HWND child : platform::ChildrenOf(hwnd)) {
@@ -97,6 +99,7 @@ TEST(AboutDlg, ShowsItsCreditsCentredOnTheScreen)
         dlg.EndDialog(IDOK);
     });
     EXPECT_EQ(seen.caption, "About Quorvel...");
+    EXPECT_FALSE(seen.closeBox) << "no system menu, so no close box";
     EXPECT_LE(std::abs(seen.centre.x() - seen.screenCentre.x()), 2);
     EXPECT_LE(std::abs(seen.centre.y() - seen.screenCentre.y()), 2);
     EXPECT_EQ(seen.texts, (Words{"Quorvel Version 1.0.0.1", "(c) 2002 Merovix", QUORVEL_MAKER_URL,

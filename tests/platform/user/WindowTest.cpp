@@ -462,9 +462,8 @@ TEST_P(FrameTest, TheFrameFollowsTheStyle)
     EXPECT_EQ((flags & Qt::WindowType_Mask) == Qt::Dialog, c.dialog);
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
-    if (c.dialog) {
-        EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
-    }
+    // A close box comes with the system menu only.
+    EXPECT_EQ((flags & Qt::WindowCloseButtonHint) != 0, (c.style & WS_SYSMENU) != 0);
     EXPECT_EQ(widget->minimumSize() == widget->maximumSize(), c.fixed);
     SetWindowPos(hwnd, nullptr, 0, 0, 200, 150, SWP_NOMOVE | SWP_NOZORDER);
     EXPECT_EQ(widget->size(), QSize(200, 150)) << "the program still sizes a fixed window";
