@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/afx/AfxApp.h"
+#include "platform/internal/FrameCentre.h"
 #include "platform/user/Dialogs.h"
 #include "platform/user/MessageBox.h"
 
@@ -76,6 +77,10 @@ void CWnd::CenterWindow(CWnd* alternateOwner)
         top = p.y;
     }
     ::SetWindowPos(m_hWnd, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // Before its first show a window has no frame yet: its frame is centred
+    // once the window manager has given it one.
+    if (!(GetStyle() & WS_CHILD) && !::IsWindowVisible(m_hWnd))
+        platform::CentreFrameWhenKnown(m_hWnd, POINT{left + width / 2, top + height / 2});
 }
 
 void CWnd::GetWindowRect(LPRECT rect) const { ::GetWindowRect(m_hWnd, rect); }

@@ -11,6 +11,7 @@
 #   web         the web item and a double click open the maker's English page
 #   web-de      the same in German for a German locale
 #   about       the about box shows centred with its credits; its links open
+#   scores      the high-score item shows the table, centred on the board
 #   no-browser  a browser that is missing: "Can't open link:" and the reason
 set -euo pipefail
 case_=$1
@@ -110,6 +111,18 @@ menu_marks() {
   import -window root -crop "40x${h}+${x}+${y}" -depth 8 rgb:- 2>/dev/null | md5sum
 }
 
+# frame_centre ID: the centre of the window with the frame a window manager
+# gives it. xwininfo, not xdotool: xdotool counts the frame twice.
+frame_centre() {
+  local x y w h left=0 right=0 top=0 bottom=0
+  read -r x y w h < <(xwininfo -id "$1" |
+    awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}')
+  if xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep -q =; then
+    read -r left right top bottom < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+  fi
+  echo $((x - left + (w + left + right) / 2)) $((y - top + (h + top + bottom) / 2))
+}
+
 above() { xprop -id "$wid" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_ABOVE; }
 
 # box_text ID: what a message box says, through its copy key.
@@ -170,17 +183,10 @@ about)
   about=$(wait_window '^About Quorvel\.\.\.$' 10) || fail_in "the about box did not show"
   sleep 0.5
   step="about box centred"
-  # xwininfo, not xdotool: xdotool counts a window manager's frame twice.
-  read -r A_X A_Y A_WIDTH A_HEIGHT < <(xwininfo -id "$about" |
-    awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}')
-  left=0 right=0 top=0 bottom=0
-  if [ -n "$wm" ]; then
-    read -r left right top bottom < <(xprop -id "$about" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
-  fi
-  cx=$((A_X - left + (A_WIDTH + left + right) / 2))
-  cy=$((A_Y - top + (A_HEIGHT + top + bottom) / 2))
+  read -r cx cy < <(frame_centre "$about")
   [ $((cx > 512 ? cx - 512 : 512 - cx)) -le 2 ] && [ $((cy > 384 ? cy - 384 : 384 - cy)) -le 2 ] ||
     fail_in "its frame's centre is at $cx,$cy, not the screen's"
+  read -r A_X A_Y < <(xwininfo -id "$about" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}')
   step="the maker's link"
   # Control 1014 at 108, 151 dialog units: 162, 245 pixels.
   xdotool mousemove $((A_X + 166)) $((A_Y + 248)) sleep 0.2 click 1
@@ -192,6 +198,21 @@ about)
   step="closing"
   xdotool key Escape
   wait_gone "$about" 5 || fail_in "Esc did not close it"
+  ;;
+scores)
+  step="high-score item"
+  head -c 1280 /dev/zero >"$work/cwd/scores.dat"
+  open_menu $pad
+  choose Down Down Down Return
+  table=$(wait_window '^Best results in - Beginner - mode$' 10) || fail_in "the table did not show"
+  sleep 0.5
+  step="table centred on the board"
+  read -r cx cy < <(frame_centre "$table")
+  read -r bx by < <(frame_centre "$wid")
+  [ $((cx > bx ? cx - bx : bx - cx)) -le 2 ] && [ $((cy > by ? cy - by : by - cy)) -le 2 ] ||
+    fail_in "its frame's centre is at $cx,$cy, the board's at $bx,$by"
+  xdotool key Return
+  wait_gone "$table" 5 || fail_in "Enter did not close it"
   ;;
 no-browser)
   step="web item"
