@@ -4,9 +4,6 @@
 #include <cstring>
 
 #include "platform/afx/AfxStrings.h"
-#include "platform/kernel/Libraries.h"
-#include "platform/kernel/SearchPath.h"
-#include "platform/kernel/SystemProfile.h"
 
 // The loaded mail library, shared by the mailers of the process (one at a
 // time), and the answer of IsMapiInstalled (-1: not yet asked).

@@ -12,6 +12,8 @@
 #include "platform/user/MessageBox.h"
 #include "platform/kernel/Language.h"
 #include "platform/kernel/Libraries.h"
+#include "platform/kernel/SystemProfile.h"
+#include "platform/kernel/SearchPath.h"
 #include "platform/user/CopyIcon.h"
 #include "platform/controls/Menu.h"
 #include "platform/shell/Shell.h"

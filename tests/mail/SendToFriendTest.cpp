@@ -70,6 +70,8 @@ struct Seen {
     std::optional<std::string> messageBox;
 };
 
+constexpr int kWatchMs = 2500;
+
 class SendToFriend : public ::testing::Test {
 protected:
     void SetUp() override
@@ -87,6 +89,8 @@ protected:
     }
     void TearDown() override
     {
+        // Watchers for dialogs that did not come give up before the end.
+        dialogtest::Pump(kWatchMs + 100);
         if (board() && IsWindow(board()->m_hWnd)) board()->DestroyWindow();
         app.ExitInstance();
         MSG quit;
@@ -142,7 +146,7 @@ protected:
                     Type(h, IDC_MAIL_TEXT, input.text);
                     Click(h, input.end);
                 }
-            });
+            }, kWatchMs);
         };
         (*watch)();
         auto* boxes = new QTimer(qApp);
