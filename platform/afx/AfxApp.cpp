@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Sound.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/user/MessageBox.h"
 #include "platform/user/Resource.h"
@@ -341,6 +342,9 @@ int AfxWinMain(int argc, char** argv)
     }
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // The first sound of a process is late unless an output is attached
+    // before it.
+    platform::PrepareSoundOutput();
     CWinApp* app = AfxGetApp();
     if (!app) return 1;
     return app->RunApplication();
