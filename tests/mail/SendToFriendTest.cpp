@@ -34,10 +34,17 @@ void Click(HWND dialog, int id)
     QTest::mouseClick(platform::WidgetOf(::GetDlgItem(dialog, id)), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
 }
 
+// Types the text into the control; a line feed is the Enter key.
 void Type(HWND dialog, int id, const std::string& text)
 {
     ::SetFocus(::GetDlgItem(dialog, id));
-    QTest::keyClicks(platform::WidgetOf(::GetDlgItem(dialog, id)), QString::fromStdString(text));
+    QWidget* widget = platform::WidgetOf(::GetDlgItem(dialog, id));
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        QTest::keyClicks(widget, QString::fromStdString(text.substr(start, end - start)));
+        QTest::keyClick(widget, Qt::Key_Return);
+    }
+    QTest::keyClicks(widget, QString::fromStdString(text.substr(start)));
 }
 
 std::string Caption(HWND hwnd)
@@ -274,7 +281,8 @@ TEST_F(SendToFriend, TheMailCarriesTheTextTheDownloadPageAndTheGameToTheTypedRec
         SCOPED_TRACE(c.to);
         Language(c.lang);
         fs::remove(mail.Path() / "mail");
-        const Seen seen = Run({}, {c.to, "ab"});
+        // Enter in the text makes a new line there, on the board as well.
+        const Seen seen = Run({}, {c.to, "a\nb"});
         EXPECT_FALSE(seen.messageBox) << *seen.messageBox;
         ASSERT_TRUE(MailSent());
         const QJsonObject received = mailtest::ReadMail(mail.Path() / "mail");
@@ -282,7 +290,7 @@ TEST_F(SendToFriend, TheMailCarriesTheTextTheDownloadPageAndTheGameToTheTypedRec
         EXPECT_EQ(mailtest::Str(received.value("subject")), "QuorVel 1.0.0.1");
         const QJsonArray parts = received.value("parts").toArray();
         ASSERT_EQ(parts.size(), 2);
-        EXPECT_EQ(mailtest::Str(parts[0].toObject().value("text")), std::string("ab\n\n") + c.download);
+        EXPECT_EQ(mailtest::Str(parts[0].toObject().value("text")), std::string("a\nb\n\n") + c.download);
         EXPECT_EQ(mailtest::Str(parts[1].toObject().value("filename")), "QuorVel.exe");
         char exe[512] = "";
         GetModuleFileNameA(nullptr, exe, sizeof(exe));
