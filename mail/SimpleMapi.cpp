@@ -149,7 +149,9 @@ BOOL CSimpleMapi::Send(FLAGS flFlags)
     ::SetFocus(NULL);
     if (pOwner) pOwner->m_nFlags |= WF_STAYDISABLED;
 
-    const ULONG nResult = m_pfnSendMail(0, reinterpret_cast<ULONG_PTR>(hOwner), &m_message, flFlags | MAPI_LOGON_UI, 0);
+    const ULONG nResult = m_pfnSendMail
+                              ? m_pfnSendMail(0, reinterpret_cast<ULONG_PTR>(hOwner), &m_message, flFlags | MAPI_LOGON_UI, 0)
+                              : static_cast<ULONG>(MAPI_E_FAILURE);
 
     ::ReleaseCapture();
     if (pOwner) pOwner->m_nFlags &= ~WF_STAYDISABLED;
