@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Sound.h"
+#include "platform/sound/Sound.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/user/MessageBox.h"
 #include "platform/user/Resource.h"

@@ -6,7 +6,7 @@
 // player's clicks do: on a sink that works in blocks, a play that follows the
 // last one at once starts in step with the blocks, one after a pause anywhere
 // within a block.
-#include "platform/Sound.h"
+#include "platform/sound/Sound.h"
 
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>

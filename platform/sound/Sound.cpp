@@ -20,7 +20,7 @@
 // sink blocked 0 to 50 ms too long, depending on where in the block it came.
 // A stream that stays attached, even stopped, keeps the sink on its short
 // blocks. PrepareSoundOutput attaches one before the first play.
-#include "platform/Sound.h"
+#include "platform/sound/Sound.h"
 
 #include <alsa/asoundlib.h>
 

@@ -2,7 +2,7 @@
 // output. Only the synchronous in-memory form of sndPlaySoundA is provided.
 #pragma once
 
-#include "platform/WinTypes.h"
+#include "platform/kernel/WinTypes.h"
 
 #define SND_SYNC 0x0000
 #define SND_ASYNC 0x0001

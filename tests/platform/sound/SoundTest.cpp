@@ -4,7 +4,7 @@
 // test sees exactly what was played. The file's own output is a null device,
 // or a PulseAudio daemon of the test's own, which plays in real time and can
 // be stopped.
-#include "platform/Sound.h"
+#include "platform/sound/Sound.h"
 
 #include <gtest/gtest.h>
 
