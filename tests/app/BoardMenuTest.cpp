@@ -163,20 +163,21 @@ TEST_F(BoardMenuTest, EachItemDoesItsCommand)
         std::string caption;
         bool boardEnabled = true;
     };
-    auto watchDialog = [](Opened* opened, int answerKey) {
-        dialogtest::WhenDialogShows([opened, answerKey](HWND hwnd) {
+    // The dialog is looked at and closed with the command its keys give
+    // (which the dialogs' own tests press).
+    auto watchDialog = [](Opened* opened, int answer) {
+        dialogtest::WhenDialogShows([opened, answer](HWND hwnd) {
             char text[64] = "";
             GetWindowTextA(hwnd, text, sizeof(text));
             opened->caption = text;
             opened->boardEnabled = IsWindowEnabled(GetWindow(hwnd, GW_OWNER)) != FALSE;
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : platform::WidgetOf(hwnd),
-                            static_cast<Qt::Key>(answerKey));
+            PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
         });
     };
 
     // About: the about box, modal over the board.
     Opened about;
-    watchDialog(&about, Qt::Key_Escape);
+    watchDialog(&about, IDCANCEL);
     RightPress(pad, Choose("About Quorvel..."));
     EXPECT_EQ(about.caption, "About Quorvel...");
     EXPECT_FALSE(about.boardEnabled);
@@ -184,7 +185,7 @@ TEST_F(BoardMenuTest, EachItemDoesItsCommand)
     // The high scores of the slider's level.
     XdgTree::Write(tree.root / "scores.dat", std::string(1280, '\0'));
     Opened scores;
-    watchDialog(&scores, Qt::Key_Return);
+    watchDialog(&scores, IDOK);
     RightPress(pad, Choose("&View height scores"));
     EXPECT_EQ(scores.caption, "Best results in - Beginner - mode");
 
