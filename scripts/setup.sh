@@ -12,6 +12,7 @@ packages=(
   pulseaudio openbox xdg-utils xclip
   msmtp python3-aiosmtpd
   fonts-dejavu-core locales
+  appstream desktop-file-utils lintian dpkg-dev file
 )
 
 missing=()
