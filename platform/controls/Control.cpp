@@ -124,10 +124,23 @@ LRESULT StoreAndRepaint(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return r;
 }
 
+void TakePendingFont(HWND hwnd)
+{
+    ControlLink* link = LinkOf(hwnd);
+    if (!link || !link->fontPending) return;
+    link->fontPending = false;
+    hwnd->widget->setFont(FontOf(hwnd->font));
+}
+
 LRESULT StoreFontOnWidget(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     const LRESULT r = DefWindowProcA(hwnd, msg, wParam, lParam);
-    if (hwnd->widget) hwnd->widget->setFont(FontOf(hwnd->font));
+    if (ControlLink* link = LinkOf(hwnd)) {
+        link->fontPending = true;
+        if (hwnd->widget->isVisible() && !HiddenByWindowRegion(hwnd)) TakePendingFont(hwnd);
+    } else if (hwnd->widget) {
+        hwnd->widget->setFont(FontOf(hwnd->font));
+    }
     return r;
 }
 

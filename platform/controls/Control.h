@@ -48,12 +48,17 @@ public:
     void Forget() { m_hwnd = nullptr; }
     // A key that the dialog manager took must not reach the Qt widget too.
     bool swallowKey = false;
+    // A font that the widget takes over once it can be seen: measuring the
+    // font loads the font system, which a control that never shows need not.
+    bool fontPending = false;
 
 private:
     HWND m_hwnd;
 };
 
 ControlLink* LinkOf(HWND hwnd);
+// The widget takes over a font that is still pending.
+void TakePendingFont(HWND hwnd);
 
 template <class T>
 T* WidgetAs(HWND hwnd)
@@ -126,11 +131,18 @@ protected:
             event->accept();
             return true;
         }
+        if (event->type() == QEvent::Show && fontPending) {
+            if (HWND hwnd = Hwnd(); hwnd && !HiddenByWindowRegion(hwnd)) TakePendingFont(hwnd);
+        }
         return Base::event(event);
     }
+    // Qt paints no control that the window region hides.
     void paintEvent(QPaintEvent* event) override
     {
-        if (HWND hwnd = Hwnd()) BeforePaint(hwnd);
+        if (HWND hwnd = Hwnd()) {
+            TakePendingFont(hwnd);
+            BeforePaint(hwnd);
+        }
         Base::paintEvent(event);
     }
     virtual void BeforePaint(HWND) {}
@@ -158,7 +170,12 @@ protected:
         if (!surface) return;
         hwnd->inPaintEvent = true;
         QPainter painter(this);
-        for (const QRect& r : event->region()) painter.drawImage(r.topLeft(), *surface, r);
+        // A clip of one rectangle each: no thread pool (see the surface
+        // widget's painting).
+        for (const QRect& r : event->region()) {
+            painter.setClipRect(r);
+            painter.drawImage(r.topLeft(), *surface, r);
+        }
         hwnd->inPaintEvent = false;
     }
     // A control made while its dialog was hidden paints when it shows.
@@ -189,7 +206,8 @@ void FocusPolicyFor(QWidget* widget, DWORD style);
 // A control drawn on its surface keeps a new text or font and shows it at
 // its next paint (a font only when the message asks for a redraw).
 LRESULT StoreAndRepaint(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-// A Qt widget control keeps the font and takes it over at once.
+// A Qt widget control keeps the font; its widget takes it over at once when
+// it can be seen, else when it first shows or paints where it can be.
 LRESULT StoreFontOnWidget(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // The window class of a built-in control, for its entry in the table of

@@ -80,6 +80,8 @@ struct HWND__ {
     bool erasePending = false;
     bool paintScheduled = false;
     bool inPaintEvent = false;
+    int inPaintMessage = 0;   // WM_PAINT calls running for this window
+    QRegion presentPending;   // drawn inside them, shown when the outermost returns
 
     bool disabled = false;  // top-level windows: input refused while a modal loop runs
     bool destroying = false;
@@ -129,5 +131,9 @@ int DialogUnitsToPixelsY(int units);
 // Whether input to this window is refused because it or a window above it is
 // disabled.
 bool InputBlocked(HWND hwnd);
+
+// Whether the window regions of the windows above a child leave nothing of
+// it to be seen: such a child is neither painted nor measured.
+bool HiddenByWindowRegion(HWND hwnd);
 
 }  // namespace platform

@@ -24,12 +24,20 @@ bool IsVisibleWindow(HWND hwnd)
 
 void SendPaint(HWND hwnd)
 {
-    if (!IsVisibleWindow(hwnd) || hwnd->update.isEmpty()) return;
+    // A child that the window region hides keeps its update region until
+    // a new region shows it.
+    if (!IsVisibleWindow(hwnd) || hwnd->update.isEmpty() || HiddenByWindowRegion(hwnd)) return;
+    ++hwnd->inPaintMessage;
     Dispatch(hwnd, WM_PAINT, 0, 0);
+    if (!IsLiveWindow(hwnd)) return;
     // A window procedure that ignores the message must not get it forever.
-    if (IsLiveWindow(hwnd)) {
-        hwnd->update = QRegion();
-        hwnd->erasePending = false;
+    hwnd->update = QRegion();
+    hwnd->erasePending = false;
+    // Whatever the message drew reaches the display at once, in one piece.
+    if (--hwnd->inPaintMessage == 0 && !hwnd->presentPending.isEmpty()) {
+        const QRect changed = hwnd->presentPending.boundingRect();
+        hwnd->presentPending = QRegion();
+        if (hwnd->widget && hwnd->widget->isVisible()) hwnd->widget->repaint(changed);
     }
 }
 
@@ -71,7 +79,13 @@ protected:
         EnsureSurface(m_hwnd);
         m_hwnd->inPaintEvent = true;
         QPainter painter(this);
-        for (const QRect& r : event->region()) painter.drawImage(r.topLeft(), m_hwnd->surface, r);
+        // Each rectangle under a clip of its own: Qt copies a rectangle in
+        // a rectangular clip on this thread, but draws one under a clip of
+        // several rectangles with a pool of threads that linger for 30 s.
+        for (const QRect& r : event->region()) {
+            painter.setClipRect(r);
+            painter.drawImage(r.topLeft(), m_hwnd->surface, r);
+        }
         m_hwnd->inPaintEvent = false;
     }
     void resizeEvent(QResizeEvent*) override
@@ -90,6 +104,19 @@ private:
 
 }  // namespace
 
+bool HiddenByWindowRegion(HWND hwnd)
+{
+    if (!IsLiveWindow(hwnd) || !hwnd->widget || hwnd->widget->isWindow()) return false;
+    const QWidget* widget = hwnd->widget;
+    const QRect own(QPoint(0, 0), widget->size());
+    for (const QWidget* above = widget->parentWidget(); above; above = above->parentWidget()) {
+        const QRegion shape = above->mask();  // empty: no window region
+        if (!shape.isEmpty() && !shape.intersects(QRect(widget->mapTo(above, QPoint(0, 0)), own.size()))) return true;
+        if (above->isWindow()) break;
+    }
+    return false;
+}
+
 QWidget* user::NewSurfaceWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags)
 {
     return new SurfaceWidget(hwnd, parent, flags);
@@ -105,8 +132,19 @@ QImage* WindowSurface(HWND hwnd)
 void PresentWindowSurface(HWND hwnd, const QRegion& changed)
 {
     if (!IsLiveWindow(hwnd) || !hwnd->widget || changed.isEmpty()) return;
+    // The changed part's bounding rectangle: the surface around the change
+    // inside it is what the display shows already, and Qt draws a single
+    // rectangle faster than the many of a shaped clip, on this thread alone.
+    const QRect area = changed.boundingRect();
     if (hwnd->inPaintEvent || !hwnd->widget->isVisible()) {
-        hwnd->widget->update(changed);
+        hwnd->widget->update(area);
+        return;
+    }
+    if (hwnd->inPaintMessage) {
+        // Shown once when the paint message returns; a modal loop that the
+        // window procedure runs meanwhile shows it through the update.
+        hwnd->presentPending += area;
+        hwnd->widget->update(area);
         return;
     }
     // repaint() pushes the pixels to the display before it returns, so the
@@ -114,7 +152,7 @@ void PresentWindowSurface(HWND hwnd, const QRegion& changed)
     // No event processing here: on xcb, a pass that excludes input sets the
     // input it reads aside where the event loop does not look, so a click's
     // release would wait for the next X event.
-    hwnd->widget->repaint(changed);
+    hwnd->widget->repaint(area);
 }
 
 namespace {

@@ -277,6 +277,14 @@ int SetWindowRgn(HWND hwnd, HRGN rgn, BOOL redraw)
     }
     if (hwnd->windowRgn && hwnd->windowRgn != rgn) DeleteObject(hwnd->windowRgn);
     hwnd->windowRgn = rgn;
+    // Children that the old region hid paint once the new one shows them.
+    std::vector<HWND> below = platform::ChildrenOf(hwnd);
+    while (!below.empty()) {
+        HWND child = below.back();
+        below.pop_back();
+        if (!child->update.isEmpty()) platform::user::SchedulePaint(child);
+        for (HWND grandchild : platform::ChildrenOf(child)) below.push_back(grandchild);
+    }
     // A mask changed on a visible window reaches the display with the next flush.
     if (widget->isVisible()) {
         if (redraw) InvalidateRect(hwnd, nullptr, TRUE);

@@ -14,11 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "DialogTestSupport.h"
 #include "platform/Windows.h"
+#include "platform/internal/GdiObjects.h"
 #include "platform/internal/WindowObject.h"
 #include "platform/internal/WindowSurface.h"
 
@@ -438,6 +440,30 @@ TEST_F(ControlsTest, NativeButtonsAskTheirParentForColours)
     // The check box stands on the brush and takes the text colour.
     EXPECT_EQ(ImagePixel(checkImage, 79, 19), CheckerAt(79, 19));
     EXPECT_EQ(platform::WidgetOf(check)->palette().color(QPalette::Active, QPalette::WindowText), QColor(255, 255, 0));
+}
+
+// A control that the window region leaves nothing of is not painted, so it
+// asks its parent for no colours, and it takes its font over only once a
+// region shows it: a font that is never shown is never measured.
+TEST_F(ControlsTest, ControlsTheWindowRegionHidesNeitherPaintNorTakeTheirFont)
+{
+    SetWindowRgn(parent, CreateRectRgn(0, 0, 100, 100), FALSE);
+    HWND hidden = Make("BUTTON", "Hidden", BS_PUSHBUTTON, 150, 150, 60, 25, 7);
+    HWND shown = Make("BUTTON", "Shown", BS_PUSHBUTTON, 10, 10, 60, 25, 8);
+    Pump();
+    g_log.colorFrom.clear();
+    platform::WidgetOf(parent)->repaint();
+    EXPECT_EQ(std::count(g_log.colorFrom.begin(), g_log.colorFrom.end(), hidden), 0);
+    EXPECT_GE(std::count(g_log.colorFrom.begin(), g_log.colorFrom.end(), shown), 1);
+    EXPECT_EQ(platform::WidgetOf(shown)->font(), platform::FontOf(font));
+    EXPECT_NE(platform::WidgetOf(hidden)->font(), platform::FontOf(font));
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(hidden, WM_GETFONT, 0, 0)), font);
+
+    SetWindowRgn(parent, CreateRectRgn(0, 0, 300, 200), TRUE);
+    Pump();
+    platform::WidgetOf(parent)->repaint();
+    EXPECT_GE(std::count(g_log.colorFrom.begin(), g_log.colorFrom.end(), hidden), 1);
+    EXPECT_EQ(platform::WidgetOf(hidden)->font(), platform::FontOf(font));
 }
 
 // ---------------------------------------------------------------- statics

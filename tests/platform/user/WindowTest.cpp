@@ -18,6 +18,7 @@
 #include "platform/Windows.h"
 #include "platform/internal/GdiObjects.h"
 #include "platform/internal/WindowObject.h"
+#include "platform/internal/WindowSurface.h"
 
 namespace {
 
@@ -298,6 +299,90 @@ TEST_F(WindowTest, AHiddenWindowIsNotPaintedUntilShown)
     ShowWindow(top, SW_SHOW);
     Pump();
     EXPECT_EQ(Count(top, WM_PAINT), 1);
+}
+
+// A child that the window region leaves nothing of gets no WM_PAINT; it
+// paints once a new region shows part of it.
+TEST_F(WindowTest, AChildThatTheWindowRegionHidesIsNotPaintedUntilARegionShowsIt)
+{
+    HWND top = Top();
+    HWND inside = Child(top, 21, 10, 10, 20, 20);
+    HWND outside = Child(top, 22, 120, 100, 30, 30);
+    HWND across = Child(top, 23, 50, 50, 20, 20);
+    SetWindowRgn(top, CreateRectRgn(0, 0, 60, 60), FALSE);
+    ShowWindow(top, SW_SHOW);
+    Pump();
+    EXPECT_EQ(Count(inside, WM_PAINT), 1);
+    EXPECT_EQ(Count(across, WM_PAINT), 1);
+    EXPECT_EQ(Count(outside, WM_PAINT), 0);
+
+    SetWindowRgn(top, CreateRectRgn(0, 0, 200, 150), TRUE);
+    Pump();
+    EXPECT_EQ(Count(outside, WM_PAINT), 1);
+
+    SetWindowRgn(top, CreateRectRgn(100, 90, 200, 150), TRUE);
+    Pump();
+    InvalidateRect(inside, nullptr, TRUE);
+    Pump();
+    EXPECT_EQ(Count(inside, WM_PAINT), 1) << "hidden again";
+}
+
+// Counts the paint events of a widget: each one is a present.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+LRESULT FourPartsProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg != WM_PAINT) return DefWindowProcA(hwnd, msg, wParam, lParam);
+    PAINTSTRUCT ps;
+    BeginPaint(hwnd, &ps);
+    for (int i = 0; i < 4; ++i) {
+        HDC dc = GetWindowDC(hwnd);
+        PatBlt(dc, i * 40, i * 20, 30, 15, WHITENESS);
+        ReleaseDC(hwnd, dc);
+    }
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+// What WM_PAINT draws, through its paint context or any other, reaches the
+// display in one present when the message returns; outside it every
+// released context presents at once.
+TEST_F(WindowTest, APaintMessagePresentsOnceWhateverItDraws)
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &FourPartsProc;
+    wc.lpszClassName = "FourParts";
+    RegisterClassA(&wc);
+    HWND top = Top("FourParts");
+    ShowWindow(top, SW_SHOW);
+    Pump();
+    PaintCounter counter;
+    platform::WidgetOf(top)->installEventFilter(&counter);
+
+    InvalidateRect(top, nullptr, FALSE);
+    UpdateWindow(top);
+    EXPECT_EQ(counter.paints, 1);
+    const QImage* surface = platform::WindowSurface(top);
+    ASSERT_NE(surface, nullptr);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(surface->pixel(i * 40 + 5, i * 20 + 5) & 0xFFFFFFu, 0xFFFFFFu) << i;
+    Pump();
+    EXPECT_EQ(counter.paints, 1) << "nothing left over for later";
+
+    for (int i = 0; i < 2; ++i) {
+        HDC dc = GetWindowDC(top);
+        PatBlt(dc, 0, 100, 10, 10, BLACKNESS);
+        ReleaseDC(top, dc);
+        EXPECT_EQ(counter.paints, 2 + i);
+    }
+    platform::WidgetOf(top)->removeEventFilter(&counter);
 }
 
 TEST_F(WindowTest, CaptureSendsEveryMouseMessageToTheCapturingWindow)
