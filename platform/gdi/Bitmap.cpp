@@ -15,9 +15,10 @@ QImage BitmapImage(HBITMAP bitmap)
 {
     HBITMAP__* b = BitmapOf(bitmap);
     if (!b) return QImage();
-    QImage picture = b->image.convertToFormat(QImage::Format_RGB32);
+    const QImage& pixels = b->Pixels();
+    QImage picture = pixels.convertToFormat(QImage::Format_RGB32);
     // A DIB section's image wraps its memory: hand out a deep copy only.
-    if (b->dibSection || picture.constBits() == b->image.constBits()) picture = picture.copy();
+    if (b->dibSection || picture.constBits() == pixels.constBits()) picture = picture.copy();
     if (b->bottomUp) picture = picture.mirrored(false, true);
     if (b->dibSection) {
         for (int y = 0; y < picture.height(); ++y) {
@@ -48,6 +49,15 @@ HBITMAP CreateBitmapFromImage(const QImage& picture, int bitsPixel)
         }
         b->monochrome = blackAndWhite;
     }
+    return b;
+}
+
+HBITMAP CreatePendingBitmap(const std::shared_ptr<PendingPicture>& picture, int bitsPixel)
+{
+    if (!picture || picture->width <= 0 || picture->height <= 0) return nullptr;
+    auto* b = Register(new HBITMAP__());
+    b->pending = picture;
+    b->bitsPixel = bitsPixel;
     return b;
 }
 

@@ -37,6 +37,7 @@ void BuryObject(GdiObject* o)
     case GdiKind::Bitmap: {
         auto* b = static_cast<HBITMAP__*>(o);
         b->image = QImage();
+        b->pending.reset();
         b->bits.reset();
         Bury(b);
         return;

@@ -244,7 +244,7 @@ QRegion VisibleRegion(const HDC__* d)
 {
     QRect bounds;
     switch (d->kind) {
-    case HDC__::Kind::Memory: bounds = d->bitmap ? d->bitmap->image.rect() : QRect(); break;
+    case HDC__::Kind::Memory: bounds = d->bitmap ? QRect(0, 0, d->bitmap->Width(), d->bitmap->Height()) : QRect(); break;
     case HDC__::Kind::Window:
     case HDC__::Kind::Paint:
         if (QImage* surface = SurfaceOf(d->hwnd)) bounds = surface->rect();

@@ -16,7 +16,7 @@ bool ResolveTarget(HDC__* dc, Target* t, bool forWriting)
     case HDC__::Kind::Memory: {
         HBITMAP__* b = dc->bitmap;
         if (!b) return false;
-        t->image = &b->image;
+        t->image = &b->Pixels();
         t->bottomUp = b->bottomUp;
         t->dib32 = b->dibSection && b->bitsPixel == 32;
         t->monochrome = b->monochrome;

@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QRegion>
 
+#include <functional>
 #include <memory>
 
 #include "platform/gdi/Gdi.h"
@@ -26,6 +27,33 @@ struct GdiObject {
     GdiKind kind;
     bool stock = false;    // never deleted
     int selections = 0;    // contexts that have it selected
+};
+
+// The pixels of a picture that are made when a bitmap first needs them (a
+// bitmap resource whose header was checked when it was loaded), shared by
+// every bitmap that waits for the same picture, so that it is decoded once.
+struct PendingPicture {
+    int width = 0;
+    int height = 0;
+    std::function<QImage()> decode;  // Format_RGB32, top-down; null on failure
+
+    const QImage& Picture()
+    {
+        if (decode) {
+            m_picture = decode();
+            decode = nullptr;
+            if (m_picture.size() != QSize(width, height)) {
+                // The data was checked: this is no memory. A black picture of
+                // the promised size stands in.
+                m_picture = QImage(width, height, QImage::Format_RGB32);
+                m_picture.fill(qRgb(0, 0, 0));
+            }
+        }
+        return m_picture;
+    }
+
+private:
+    QImage m_picture;
 };
 
 }  // namespace platform
@@ -46,9 +74,21 @@ struct HBITMAP__ : platform::GdiObject {
     std::unique_ptr<unsigned char[]> bits;  // a DIB section's memory, wrapped by image
     size_t bitsSize = 0;
     HDC selectedInto = nullptr;
+    // Set while the pixels are still to be made; Pixels() makes them.
+    std::shared_ptr<platform::PendingPicture> pending;
 
-    int Width() const { return image.width(); }
-    int Height() const { return image.height(); }
+    // The pixels, made first if they are pending: every use of the pixels
+    // goes through here.
+    QImage& Pixels()
+    {
+        if (pending) {
+            image = pending->Picture();
+            pending.reset();
+        }
+        return image;
+    }
+    int Width() const { return pending ? pending->width : image.width(); }
+    int Height() const { return pending ? pending->height : image.height(); }
 };
 
 struct HRGN__ : platform::GdiObject {
@@ -120,6 +160,9 @@ QImage BitmapImage(HBITMAP bitmap);
 // A device-dependent bitmap holding a copy of the picture; bitsPixel is
 // what its BITMAP reports.
 HBITMAP CreateBitmapFromImage(const QImage& picture, int bitsPixel);
+// A device-dependent colour bitmap of the pending picture's size whose
+// pixels are made when first needed.
+HBITMAP CreatePendingBitmap(const std::shared_ptr<PendingPicture>& picture, int bitsPixel);
 
 // The brush in Qt terms: a colour or a texture; Qt::NoBrush for NULL_BRUSH;
 // a system colour index + 1 is accepted as on Windows. False for a bad handle.

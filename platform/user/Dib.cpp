@@ -1,6 +1,7 @@
 // The DIB reader behind the bitmap resources and the pictures inside .ico
 // and .cur files: 1, 4 and 8 bits with colour table, RLE4, RLE8, 16, 24 and
 // 32 bits, bounded by the data it is given.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -40,12 +41,11 @@ int Expand(uint32_t value, const BitfieldChannel& c)
     return static_cast<int>((static_cast<uint64_t>(v) * 255 + max / 2) / max);
 }
 
-}  // namespace
-
-bool DecodeDib(const unsigned char* data, size_t size, DecodedDib* out, const COLORMAP* maps, int mapCount,
-               int heightOverride, bool keepAlpha)
+// Checks the DIB against its data and, with out, decodes its pixels.
+bool ReadDib(const unsigned char* data, size_t size, DibHeader* header, DecodedDib* out, const COLORMAP* maps,
+             int mapCount, int heightOverride, bool keepAlpha)
 {
-    if (!data || !out) return false;
+    if (!data) return false;
     const unsigned char* bitsStart = nullptr;
     const unsigned char* end = data + size;
     uint32_t offBits = 0;
@@ -152,33 +152,60 @@ bool DecodeDib(const unsigned char* data, size_t size, DecodedDib* out, const CO
     const size_t stride = ((static_cast<size_t>(width) * static_cast<size_t>(bitCount) + 31) / 32) * 4;
     if (!rle && available / stride < static_cast<size_t>(h)) return false;
     if (rle && available / 2 < (pixels + 254) / 255) return false;
+    if (header) *header = DibHeader{width, h, bitCount, rle};
+    if (!out) return true;
 
     QImage image(width, h, keepAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull()) return false;
-    auto rowOf = [&](int storedRow) { return topDown ? storedRow : h - 1 - storedRow; };
+    // Rows are written through one pointer to the pixels: no call per pixel.
+    uchar* const pixelsStart = image.bits();
+    const qsizetype rowBytes = image.bytesPerLine();
+    // The picture row of stored row sy (0 = the first stored).
+    const auto row = [&](int sy) {
+        return reinterpret_cast<QRgb*>(pixelsStart + rowBytes * (topDown ? sy : h - 1 - sy));
+    };
+    const bool plain32 = bitCount == 32 && red.mask == 0x00FF0000 && green.mask == 0x0000FF00 && blue.mask == 0x000000FF;
 
     if (!rle) {
         for (int sy = 0; sy < h; ++sy) {
             const unsigned char* src = bitsStart + stride * sy;
-            QRgb* dst = reinterpret_cast<QRgb*>(image.scanLine(rowOf(sy)));
-            for (int x = 0; x < width; ++x) {
-                switch (bitCount) {
-                case 1: dst[x] = palette[(src[x >> 3] >> (7 - (x & 7))) & 1]; break;
-                case 4: dst[x] = palette[(src[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF]; break;
-                case 8: dst[x] = palette[src[x]]; break;
-                case 16: {
+            QRgb* dst = row(sy);
+            switch (bitCount) {
+            case 1:
+                for (int x = 0; x < width; ++x) dst[x] = palette[(src[x >> 3] >> (7 - (x & 7))) & 1];
+                break;
+            case 4:
+                for (int x = 0; x + 1 < width; x += 2) {
+                    dst[x] = palette[src[x >> 1] >> 4];
+                    dst[x + 1] = palette[src[x >> 1] & 0xF];
+                }
+                if (width & 1) dst[width - 1] = palette[src[width >> 1] >> 4];
+                break;
+            case 8:
+                for (int x = 0; x < width; ++x) dst[x] = palette[src[x]];
+                break;
+            case 16:
+                for (int x = 0; x < width; ++x) {
                     const uint32_t v = Read16(src + 2 * x);
                     dst[x] = qRgb(Expand(v, red), Expand(v, green), Expand(v, blue));
-                    break;
                 }
-                case 24: dst[x] = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]); break;
-                case 32: {
-                    const uint32_t v = Read32(src + 4 * x);
-                    const int a = alpha.mask ? Expand(v, alpha) : 255;
-                    dst[x] = qRgba(Expand(v, red), Expand(v, green), Expand(v, blue), a);
-                    break;
+                break;
+            case 24:
+                for (int x = 0; x < width; ++x) dst[x] = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
+                break;
+            case 32:
+                if (plain32 && !alpha.mask) {
+                    for (int x = 0; x < width; ++x) dst[x] = Read32(src + 4 * x) | 0xFF000000u;
+                } else if (plain32 && alpha.mask == 0xFF000000u) {
+                    for (int x = 0; x < width; ++x) dst[x] = Read32(src + 4 * x);
+                } else {
+                    for (int x = 0; x < width; ++x) {
+                        const uint32_t v = Read32(src + 4 * x);
+                        const int a = alpha.mask ? Expand(v, alpha) : 255;
+                        dst[x] = qRgba(Expand(v, red), Expand(v, green), Expand(v, blue), a);
+                    }
                 }
-                }
+                break;
             }
         }
     } else {
@@ -188,11 +215,9 @@ bool DecodeDib(const unsigned char* data, size_t size, DecodedDib* out, const CO
         const unsigned char* pend = bitsStart + available;
         int x = 0;
         int y = 0;  // stored row, 0 = bottom
-        auto put = [&](int index) {
-            if (x < width && y < h) reinterpret_cast<QRgb*>(image.scanLine(h - 1 - y))[x] = palette[index];
-            ++x;
-        };
         const bool four = compression == BI_RLE4;
+        // The pixels of a run that fall inside the row: from x, at most count.
+        const auto inside = [&](int count) { return (x < width && y < h) ? std::min(count, width - x) : 0; };
         bool done = false;
         while (!done) {
             if (p + 2 > pend) break;  // data ends without an end-of-bitmap mark: take what came
@@ -200,7 +225,18 @@ bool DecodeDib(const unsigned char* data, size_t size, DecodedDib* out, const CO
             const int value = p[1];
             p += 2;
             if (count > 0) {
-                for (int i = 0; i < count; ++i) put(four ? ((i & 1) ? (value & 0xF) : (value >> 4)) : value);
+                const int n = inside(count);
+                if (n > 0) {
+                    QRgb* dst = row(y) + x;
+                    if (!four || (value >> 4) == (value & 0xF)) {
+                        std::fill_n(dst, n, palette[four ? value & 0xF : value]);
+                    } else {
+                        const QRgb first = palette[value >> 4];
+                        const QRgb second = palette[value & 0xF];
+                        for (int i = 0; i < n; ++i) dst[i] = (i & 1) ? second : first;
+                    }
+                }
+                x += count;
                 continue;
             }
             switch (value) {
@@ -223,7 +259,12 @@ bool DecodeDib(const unsigned char* data, size_t size, DecodedDib* out, const CO
                 const int n = value;
                 const size_t bytes = four ? static_cast<size_t>((n + 1) / 2) : static_cast<size_t>(n);
                 if (p + bytes > pend) return false;
-                for (int i = 0; i < n; ++i) put(four ? ((i & 1) ? (p[i / 2] & 0xF) : (p[i / 2] >> 4)) : p[i]);
+                const int shown = inside(n);
+                if (shown > 0) {
+                    QRgb* dst = row(y) + x;
+                    for (int i = 0; i < shown; ++i) dst[i] = palette[four ? ((i & 1) ? (p[i / 2] & 0xF) : (p[i / 2] >> 4)) : p[i]];
+                }
+                x += n;
                 p += bytes + (bytes & 1);
                 break;
             }
@@ -233,6 +274,19 @@ bool DecodeDib(const unsigned char* data, size_t size, DecodedDib* out, const CO
     out->image = image;
     out->bitsPixel = bitCount;
     return true;
+}
+
+}  // namespace
+
+bool DecodeDib(const unsigned char* data, size_t size, DecodedDib* out, const COLORMAP* maps, int mapCount,
+               int heightOverride, bool keepAlpha)
+{
+    return out && ReadDib(data, size, nullptr, out, maps, mapCount, heightOverride, keepAlpha);
+}
+
+bool CheckDib(const unsigned char* data, size_t size, DibHeader* header)
+{
+    return header && ReadDib(data, size, header, nullptr, nullptr, 0, 0, false);
 }
 
 }  // namespace platform

@@ -27,6 +27,18 @@ struct DecodedDib {
 bool DecodeDib(const unsigned char* data, size_t size, DecodedDib* out, const COLORMAP* maps = nullptr,
                int mapCount = 0, int heightOverride = 0, bool keepAlpha = false);
 
+struct DibHeader {
+    int width = 0;
+    int height = 0;
+    int bitsPixel = 0;
+    bool runLength = false;  // its data can be checked only by decoding it
+};
+
+// What DecodeDib checks before it makes any pixel: the headers, the colour
+// table and that the data holds every row (for run-length data, codes
+// enough to fill every pixel). False where DecodeDib fails on them.
+bool CheckDib(const unsigned char* data, size_t size, DibHeader* header);
+
 // The bitmap resource of the module as raw bytes (a .bmp file or a DIB), or
 // null; honours the hidden resources.
 const unsigned char* BitmapResourceData(HINSTANCE instance, int id, size_t* size);

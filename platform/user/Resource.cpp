@@ -35,6 +35,14 @@ std::set<std::pair<std::string, int>>& Hidden()
     return *hidden;
 }
 
+// The pictures that bitmaps loaded from a resource wait for, by the
+// resource's data; an entry lapses when its last bitmap has its pixels.
+std::map<const unsigned char*, std::weak_ptr<platform::PendingPicture>>& WaitingPictures()
+{
+    static auto* waiting = new std::map<const unsigned char*, std::weak_ptr<platform::PendingPicture>>();
+    return *waiting;
+}
+
 const platform::RegisteredResource* FindRegistered(const std::string& typeKey, int id)
 {
     for (const platform::RegisteredResource& r : platform::RegisteredResources())
@@ -284,12 +292,39 @@ HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name)
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }
-    platform::DecodedDib dib;
-    if (!platform::DecodeDib(data, size, &dib)) {
+    platform::DibHeader header;
+    if (!platform::CheckDib(data, size, &header)) {
         SetLastError(ERROR_INVALID_DATA);
         return nullptr;
     }
-    return platform::CreateBitmapFromImage(dib.image, dib.bitsPixel);
+    // Run-length data is known to be whole only once decoded, and a picture
+    // of one bit is looked at whole to tell whether it is black and white:
+    // both are decoded now. The pixels of any other picture are made when a
+    // bitmap first needs them, once for all bitmaps loaded from it
+    // meanwhile: a picture shown only later costs nothing at start-up.
+    if (header.runLength || header.bitsPixel == 1) {
+        platform::DecodedDib dib;
+        if (!platform::DecodeDib(data, size, &dib)) {
+            SetLastError(ERROR_INVALID_DATA);
+            return nullptr;
+        }
+        return platform::CreateBitmapFromImage(dib.image, dib.bitsPixel);
+    }
+    std::weak_ptr<platform::PendingPicture>& waiting = WaitingPictures()[data];
+    std::shared_ptr<platform::PendingPicture> picture = waiting.lock();
+    if (!picture) {
+        picture = std::make_shared<platform::PendingPicture>();
+        picture->width = header.width;
+        picture->height = header.height;
+        picture->decode = [data, size]() {
+            platform::DecodedDib dib;
+            return platform::DecodeDib(data, size, &dib) ? dib.image : QImage();
+        };
+        waiting = picture;
+    }
+    HBITMAP bitmap = platform::CreatePendingBitmap(picture, header.bitsPixel);
+    if (!bitmap) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return bitmap;
 }
 
 HBITMAP CreateMappedBitmap(HINSTANCE instance, INT_PTR id, UINT, LPCOLORMAP maps, int count)

@@ -239,6 +239,61 @@ TEST_F(RegisteredBitmap, HiddenResourcesAreMissingUntilRestored)
     EXPECT_EQ(LoadStringA(m_module, 9004, text, sizeof(text)), 11);
 }
 
+// Bitmaps loaded from one resource before any of them is drawn share its
+// decoded picture, yet each stays a picture of its own: drawing into one
+// changes no other, and one that goes leaves the others whole. Each
+// reports its size and depth before its pixels are made.
+TEST_F(Resources, BitmapsOfOneResourceShareThePictureButNotTheirChanges)
+{
+    testfiles::Picture p;
+    p.width = 37;
+    p.height = 3;
+    for (int i = 0; i < p.width * p.height; ++i) p.rgb.push_back(static_cast<uint32_t>(0x102030 + i * 0x010203));
+    for (const int bpp : {24, 8}) {
+        SCOPED_TRACE(bpp);
+        testfiles::Picture q = p;
+        if (bpp == 8) {
+            q.rgb.clear();
+            for (int i = 0; i < p.width * p.height; ++i) q.indexes.push_back(i % 200);
+            for (int i = 0; i < 256; ++i) q.palette.push_back(static_cast<uint32_t>(0x010101 * i ^ 0x00FF00));
+        }
+        static std::vector<Bytes> files;  // registered data must stay
+        files.push_back(testfiles::BmpFile(q, bpp));
+        const int id = 9960 + bpp;
+        platform::RegisterResource(RT_BITMAP, id, files.back().data(), files.back().size());
+        std::vector<uint32_t> expected;
+        for (int y = 0; y < q.height; ++y)
+            for (int x = 0; x < q.width; ++x) expected.push_back(q.At(x, y));
+
+        HBITMAP first = LoadBitmapA(m_module, MAKEINTRESOURCEA(id));
+        HBITMAP second = LoadBitmapA(m_module, MAKEINTRESOURCEA(id));
+        HBITMAP third = LoadBitmapA(m_module, MAKEINTRESOURCEA(id));
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        ASSERT_NE(third, nullptr);
+        BITMAP bm{};
+        ASSERT_EQ(GetObjectA(second, sizeof(bm), &bm), static_cast<int>(sizeof(BITMAP)));
+        EXPECT_EQ(bm.bmWidth, 37);
+        EXPECT_EQ(bm.bmHeight, 3);
+        EXPECT_EQ(bm.bmBitsPixel, bpp);
+
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, first);
+        SetPixel(dc, 5, 1, RGB(1, 2, 3));
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        std::vector<uint32_t> drawn = expected;
+        drawn[static_cast<size_t>(1 * 37 + 5)] = 0x010203;
+        EXPECT_EQ(testfiles::ReadPixels(first), drawn);
+        EXPECT_EQ(testfiles::ReadPixels(second), expected) << "a change to one is no change to another";
+        DeleteObject(second);
+        EXPECT_EQ(testfiles::ReadPixels(third), expected) << "one that went leaves the others whole";
+        HBITMAP later = LoadBitmapA(m_module, MAKEINTRESOURCEA(id));
+        EXPECT_EQ(testfiles::ReadPixels(later), expected);
+        for (HBITMAP b : {first, third, later}) DeleteObject(b);
+    }
+}
+
 TEST_F(Resources, EmbeddedFilesCanBeHidden)
 {
     const std::vector<ResFile> sounds = ResFiles("sounds", ".wav");
@@ -691,6 +746,24 @@ TEST_F(Resources, IconsGiveTheirPictures)
     ASSERT_FALSE(q.isNull());
     EXPECT_EQ(q.pixmap(32, 32).toImage().pixel(10, 10) | 0xFF000000u, 0xFFFFFFFFu);
     EXPECT_EQ(LoadIconA(m_module, MAKEINTRESOURCEA(9301)), nullptr);
+
+    // Of several pictures the smallest that is large enough, scaled down to
+    // the size asked for; never scaled up.
+    testfiles::MonoPicture small{16, std::vector<int>(16 * 16, 0), std::vector<int>(16 * 16, 0), 0, 0};
+    static const Bytes both = testfiles::IconFile({small, picture}, false);
+    platform::RegisterResource(RT_GROUP_ICON, 9302, both.data(), both.size());
+    const QIcon two = platform::IconOf(LoadIconA(m_module, MAKEINTRESOURCEA(9302)));
+    EXPECT_EQ(two.availableSizes(), (QList<QSize>{QSize(16, 16), QSize(32, 32)}));
+    struct Case {
+        int asked, size;
+        QRgb colour;
+    };
+    for (const Case& c : {Case{16, 16, 0xFF000000u}, Case{12, 12, 0xFF000000u}, Case{24, 24, 0xFFFFFFFFu},
+                          Case{32, 32, 0xFFFFFFFFu}, Case{48, 32, 0xFFFFFFFFu}}) {
+        const QImage shown = two.pixmap(c.asked, c.asked).toImage();
+        EXPECT_EQ(shown.size(), QSize(c.size, c.size)) << c.asked;
+        EXPECT_EQ(shown.pixel(c.size / 2, c.size / 2) | 0xFF000000u, c.colour) << c.asked;
+    }
     EXPECT_NE(LoadIconA(nullptr, IDI_APPLICATION), nullptr);
     int bogus = 0;
     EXPECT_TRUE(platform::IconOf(reinterpret_cast<HICON>(&bogus)).isNull());
