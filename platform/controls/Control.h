@@ -136,10 +136,14 @@ protected:
         }
         return Base::event(event);
     }
-    // Qt paints no control that the window region hides.
+    // A control that the window region hides is not painted: Qt leaves it
+    // out of later paints, but the first paint of a shaped window on X11
+    // covers the whole window.
     void paintEvent(QPaintEvent* event) override
     {
-        if (HWND hwnd = Hwnd()) {
+        HWND hwnd = Hwnd();
+        if (hwnd && HiddenByWindowRegion(hwnd)) return;
+        if (hwnd) {
             TakePendingFont(hwnd);
             BeforePaint(hwnd);
         }

@@ -453,6 +453,7 @@ TEST_F(ControlsTest, ControlsTheWindowRegionHidesNeitherPaintNorTakeTheirFont)
     Pump();
     g_log.colorFrom.clear();
     platform::WidgetOf(parent)->repaint();
+    platform::WidgetOf(hidden)->grab();  // painted whole, as the first paint of a shaped window on X11 is
     EXPECT_EQ(std::count(g_log.colorFrom.begin(), g_log.colorFrom.end(), hidden), 0);
     EXPECT_GE(std::count(g_log.colorFrom.begin(), g_log.colorFrom.end(), shown), 1);
     EXPECT_EQ(platform::WidgetOf(shown)->font(), platform::FontOf(font));
