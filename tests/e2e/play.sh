@@ -67,14 +67,16 @@ start_watch() {
   read -r -t 10 -u 5 line && [ "$line" = ready ] || fail_in "the pad watcher did not start"
 }
 
-# flash SECONDS: waits for the next pad to light and go out; sets $pad.
+# flash SECONDS: waits for the next pad to light and go out; sets $pad and
+# $lit_ms, how long it was lit.
 flash() {
-  local kind p
-  read -r -t "$1" -u 5 kind p _ || { pad=; return 1; }
+  local kind p since until
+  read -r -t "$1" -u 5 kind p since || { pad=; return 1; }
   [ "$kind" = lit ] || fail_in "pad $p went out while none was lit"
   pad=$p
-  read -r -t 10 -u 5 kind p _ || fail_in "pad $pad stayed lit"
+  read -r -t 10 -u 5 kind p until || fail_in "pad $pad stayed lit"
   [ "$kind" = unlit ] && [ "$p" = "$pad" ] || fail_in "pad $p changed while pad $pad was lit"
+  lit_ms=$((${until%%.*} - ${since%%.*}))
 }
 
 # watch_round K: the playback of round K; sets the sequence seen so far in $seq.
@@ -202,7 +204,11 @@ win)
   for k in 1 2 3 4 5 6 7 8 9; do play_round "$k"; done
   ended=$(date +%s)
   step="fanfare"
-  for want in 0 1 3 2 0 1 3 2; do
+  wants=(0 1 3 2 0 1 3 2)
+  # When the last answer is pad 0, its light and the fanfare's first run
+  # into one: no frame shows the pad out between them.
+  if [ "$pad" = 0 ] && [ "$lit_ms" -gt 1500 ]; then wants=("${wants[@]:1}"); fi
+  for want in "${wants[@]}"; do
     flash 5 || fail_in "no flash where pad $want was due"
     [ "$pad" = "$want" ] || fail_in "pad $pad lit where pad $want was due"
   done
