@@ -26,6 +26,35 @@ e2e_cleanup() {
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# fail_in WHAT: the failure of the current $step of case $case_ (under $wm),
+# with the end of the game's output.
+fail_in() {
+  local log=
+  [ -s "$work/out.log" ] && log=$'\n'"game output: $(tail -n 5 "$work/out.log")"
+  fail "[$case_${wm:+ under $wm}] $step: $*$log"
+}
+
+# wait_window REGEX SECONDS: prints the id of a visible window of that name.
+wait_window() {
+  local id
+  for _ in $(seq $(($2 * 20))); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1) || true
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+
+shown() { xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable'; }
+
+wait_gone() {  # wait_gone ID SECONDS
+  for _ in $(seq $(($2 * 20))); do
+    shown "$1" || return 0
+    sleep 0.05
+  done
+  return 1
+}
+
 # e2e_started PID: stopped again by the clean-up, last started first.
 e2e_started() { e2e_pids+=("$1"); }
 

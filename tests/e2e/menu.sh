@@ -27,29 +27,7 @@ pad="137 360"  # bottom-left pad
 site="http://www.merovix.com"
 
 step=setup
-fail_in() {
-  local log=
-  [ -s "$work/out.log" ] && log=$'\n'"game output: $(tail -n 5 "$work/out.log")"
-  fail "[$case_${wm:+ under $wm}] $step: $*$log"
-}
 
-wait_window() {  # wait_window REGEX SECONDS: the id of a visible window of that name
-  local id
-  for _ in $(seq $(($2 * 20))); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1) || true
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.05
-  done
-  return 1
-}
-shown() { xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable'; }
-wait_gone() {  # wait_gone ID SECONDS
-  for _ in $(seq $(($2 * 20))); do
-    shown "$1" || return 0
-    sleep 0.05
-  done
-  return 1
-}
 
 # The desktop: no system folders, no well-known browsers; the stand-in is
 # the default for web pages and http(s) addresses.

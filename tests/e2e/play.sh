@@ -32,11 +32,6 @@ tones=(157-tone-top-left 156-tone-top-right 154-tone-bottom-left 155-tone-bottom
 
 step=setup
 # The step that failed, and what the game said.
-fail_in() {
-  local log=
-  [ -s "$work/out.log" ] && log=$'\n'"game output: $(tail -n 5 "$work/out.log")"
-  fail "[$case_${wm:+ under $wm}] $step: $*$log"
-}
 
 # A person moves onto a thing, rests a moment, and clicks.
 click_at() {  # click_at BX BY
@@ -110,27 +105,6 @@ play_round() {  # play_round K
 start_game() {
   step="start button"
   press_button start
-}
-
-# wait_window REGEX SECONDS: prints the id of a visible window of that name.
-wait_window() {
-  local id
-  for _ in $(seq $(($2 * 20))); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1) || true
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.05
-  done
-  return 1
-}
-
-shown() { xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable'; }
-
-wait_gone() {  # wait_gone ID SECONDS
-  for _ in $(seq $(($2 * 20))); do
-    shown "$1" || return 0
-    sleep 0.05
-  done
-  return 1
 }
 
 # A person looks at a new window before typing: the pointer rests over it.
