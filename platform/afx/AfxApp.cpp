@@ -1,6 +1,7 @@
 #include "platform/afx/AfxApp.h"
 
 #include <QApplication>
+#include <QPixmapCache>
 #include <QSettings>
 
 #include <dlfcn.h>
@@ -342,6 +343,10 @@ int AfxWinMain(int argc, char** argv)
     }
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's pixmap cache trims itself on a 30-second timer that would wake
+    // the idle game; what Qt keeps there (the style's pieces of the slider,
+    // icons at other sizes) is cheap to draw again.
+    QPixmapCache::setCacheLimit(0);
     // The first sound of a process is late unless an output is attached
     // before it.
     platform::PrepareSoundOutput();

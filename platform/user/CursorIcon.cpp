@@ -7,8 +7,6 @@
 #include <QApplication>
 #include <QCursor>
 #include <QIcon>
-#include <QIconEngine>
-#include <QPainter>
 #include <QPixmap>
 #include <QStyle>
 #include <QWidget>
@@ -17,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <utility>
 #include <memory>
 #include <set>
 #include <string>
@@ -219,63 +216,6 @@ Qt::CursorShape SystemCursorShape(int id)
     }
 }
 
-// An icon's own pictures, the nearest one scaled down to a smaller size, as
-// QIcon's pixmap engine gives them, without that engine's copies in Qt's
-// pixmap cache: the cache's 30-second timer would wake the program once
-// after it went idle.
-class PictureIconEngine : public QIconEngine {
-public:
-    explicit PictureIconEngine(std::vector<QImage> pictures) : m_pictures(std::move(pictures)) {}
-
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
-    {
-        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
-    }
-    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
-    {
-        QSize actual = Nearest(size).size();
-        if (actual.width() > size.width() || actual.height() > size.height()) actual.scale(size, Qt::KeepAspectRatio);
-        return actual;
-    }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
-    {
-        const QImage& nearest = Nearest(size);
-        const QSize actual = actualSize(size, mode, state);
-        if (nearest.isNull() || actual == nearest.size()) return QPixmap::fromImage(nearest);
-        return QPixmap::fromImage(nearest.scaled(actual, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    }
-    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
-    {
-        QList<QSize> sizes;
-        for (const QImage& p : m_pictures) sizes.push_back(p.size());
-        return sizes;
-    }
-    bool isNull() override { return m_pictures.empty(); }
-    QIconEngine* clone() const override { return new PictureIconEngine(m_pictures); }
-
-private:
-    // The smallest picture at least as large as asked, else the largest.
-    const QImage& Nearest(const QSize& size) const
-    {
-        static const QImage none;
-        const QImage* best = nullptr;
-        for (const QImage& p : m_pictures) {
-            const bool fits = p.width() >= size.width() && p.height() >= size.height();
-            if (!best) {
-                best = &p;
-                continue;
-            }
-            const bool bestFits = best->width() >= size.width() && best->height() >= size.height();
-            const int area = p.width() * p.height();
-            const int bestArea = best->width() * best->height();
-            if ((fits && (!bestFits || area < bestArea)) || (!fits && !bestFits && area > bestArea)) best = &p;
-        }
-        return best ? *best : none;
-    }
-
-    std::vector<QImage> m_pictures;
-};
-
 QIcon SystemIcon(int id)
 {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
@@ -331,9 +271,9 @@ QIcon IconOf(HICON icon)
 {
     if (!icon || !LiveIcons().count(icon) || !qGuiApp) return QIcon();
     if (icon->systemId) return SystemIcon(icon->systemId);
-    std::vector<QImage> pictures;
-    for (const HICON__::Picture& p : icon->pictures) pictures.push_back(p.image);
-    return QIcon(new PictureIconEngine(std::move(pictures)));
+    QIcon result;
+    for (const HICON__::Picture& p : icon->pictures) result.addPixmap(QPixmap::fromImage(p.image));
+    return result;
 }
 
 QImage IconImage(HICON icon, int preferredSize, QPoint* hotSpot)

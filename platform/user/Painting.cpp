@@ -35,7 +35,7 @@ void SendPaint(HWND hwnd)
     hwnd->erasePending = false;
     // Whatever the message drew reaches the display at once, in one piece.
     if (--hwnd->inPaintMessage == 0 && !hwnd->presentPending.isEmpty()) {
-        const QRect changed = hwnd->presentPending.boundingRect();
+        const QRegion changed = hwnd->presentPending;
         hwnd->presentPending = QRegion();
         if (hwnd->widget && hwnd->widget->isVisible()) hwnd->widget->repaint(changed);
     }
@@ -132,19 +132,15 @@ QImage* WindowSurface(HWND hwnd)
 void PresentWindowSurface(HWND hwnd, const QRegion& changed)
 {
     if (!IsLiveWindow(hwnd) || !hwnd->widget || changed.isEmpty()) return;
-    // The changed part's bounding rectangle: the surface around the change
-    // inside it is what the display shows already, and Qt draws a single
-    // rectangle faster than the many of a shaped clip, on this thread alone.
-    const QRect area = changed.boundingRect();
     if (hwnd->inPaintEvent || !hwnd->widget->isVisible()) {
-        hwnd->widget->update(area);
+        hwnd->widget->update(changed);
         return;
     }
     if (hwnd->inPaintMessage) {
         // Shown once when the paint message returns; a modal loop that the
         // window procedure runs meanwhile shows it through the update.
-        hwnd->presentPending += area;
-        hwnd->widget->update(area);
+        hwnd->presentPending += changed;
+        hwnd->widget->update(changed);
         return;
     }
     // repaint() pushes the pixels to the display before it returns, so the
@@ -152,7 +148,7 @@ void PresentWindowSurface(HWND hwnd, const QRegion& changed)
     // No event processing here: on xcb, a pass that excludes input sets the
     // input it reads aside where the event loop does not look, so a click's
     // release would wait for the next X event.
-    hwnd->widget->repaint(area);
+    hwnd->widget->repaint(changed);
 }
 
 namespace {
