@@ -314,8 +314,10 @@ int Clicks(Display* display, const char* program, const std::vector<Probe>& prob
         XTestFakeButtonEvent(display, 1, True, 0);
         XTestFakeButtonEvent(display, 1, False, 0);
         XFlush(display);
-        while (Pixel(display, x, y) == pad.idle && Ms(clicked, Clock::now()) < 3000) {
-        }
+        // A pause between looks, so that the looks themselves do not keep
+        // the X server from the game's drawing.
+        while (Pixel(display, x, y) == pad.idle && Ms(clicked, Clock::now()) < 3000)
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
         const auto lit = Clock::now();
         delays.push_back(Ms(clicked, lit));
         while (Pixel(display, x, y) != pad.idle && Ms(lit, Clock::now()) < 3000)

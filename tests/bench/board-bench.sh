@@ -34,7 +34,7 @@ done
 shift $((OPTIND - 1))
 build=${1:-build/plain}
 [ $# -gt 0 ] && shift
-bench="$build/tests/bench"
+bench=$(readlink -f "$build/tests/bench")
 for tool in board_probe minimal_board; do
   [ -x "$bench/$tool" ] || { echo "build $build first (scripts/build.sh plain)" >&2; exit 2; }
 done
