@@ -105,7 +105,13 @@ e2e_game() {
   cd "$work/cwd" || fail "no working folder"
   "$exe" >"$work/out.log" 2>&1 &
   gpid=$!
-  wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quorvel 1.0.0.2$' | head -n1) || fail "no board window"
+  # A sanitizer build on a loaded machine can take long to show its board.
+  wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Quorvel 1.0.0.2$' | head -n1) || true
+  if [ -z "$wid" ]; then
+    local state="still running"
+    e2e_alive || state="ended"
+    fail "no board window (the game has $state; its output: $(tail -n 5 "$work/out.log" 2>/dev/null))"
+  fi
   e2e_geometry
 }
 
