@@ -19,4 +19,7 @@ if [ "$flavour" = sanitize ]; then
   export LSAN_OPTIONS="suppressions=$PWD/tests/sanitize/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 fi
+# The tests use no session bus; without an address, D-Bus would fork a
+# launcher, which can hang in a sanitized process.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/quorvel-tests-bus"
 ctest --test-dir "build/$flavour" --output-on-failure -j "$(nproc)" --timeout 600

@@ -65,6 +65,9 @@ e2e_begin() {
   mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/cwd"
   chmod 700 "$XDG_RUNTIME_DIR"
   unset ALSA_CONFIG_PATH QT_QPA_PLATFORM WAYLAND_DISPLAY PULSE_SERVER PULSE_RUNTIME_PATH PULSE_COOKIE
+  # No session bus: without an address, D-Bus forks a launcher from a
+  # threaded process, and under the sanitizers that child can hang for good.
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus"
 }
 
 e2e_x() {
@@ -108,9 +111,9 @@ e2e_game() {
   # A sanitizer build on a loaded machine can take long to show its board.
   wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Quorvel 1.0.0.2$' | head -n1) || true
   if [ -z "$wid" ]; then
-    local state="still running"
-    e2e_alive || state="ended"
-    fail "no board window (the game has $state; its output: $(tail -n 5 "$work/out.log" 2>/dev/null))"
+    local state="is still running"
+    e2e_alive || state="has ended"
+    fail "no board window (the game $state; its output: $(tail -n 5 "$work/out.log" 2>/dev/null))"
   fi
   e2e_geometry
 }
