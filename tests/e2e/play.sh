@@ -40,16 +40,35 @@ click_at() {  # click_at BX BY
 }
 click_pad() { click_at "${pad_x[$1]}" "${pad_y[$1]}"; }
 
+# The buttons' idle colours, read once the fresh board is on screen: a
+# dialog that has just closed can leave its pixels there for a moment.
+declare -A idle_colour=()
+note_idle_colours() {
+  local name sx sy a b
+  for name in "${!buttons[@]}"; do
+    read -r sx sy <<<"$(e2e_at ${buttons[$name]})"
+    b=$(pixel "$sx" "$sy")
+    for _ in $(seq 50); do
+      sleep 0.1
+      a=$b
+      b=$(pixel "$sx" "$sy")
+      [ "$a" = "$b" ] && [ "$b" != "0 255 0" ] && break
+    done
+    idle_colour[$name]=$b
+  done
+}
+
 # press_button NAME: a click on a skin button, which must come back up.
 press_button() {
-  local at idle now
-  at=${buttons[$1]}
-  read -r sx sy <<<"$(e2e_at $at)"
-  idle=$(pixel "$sx" "$sy")
-  click_at $at
-  sleep 0.3
-  now=$(pixel "$sx" "$sy")
-  [ "$now" = "$idle" ] || fail_in "the $1 button stays drawn pressed after a quick click (its release was lost)"
+  local sx sy now
+  read -r sx sy <<<"$(e2e_at ${buttons[$1]})"
+  click_at ${buttons[$1]}
+  for _ in $(seq 20); do
+    sleep 0.1
+    now=$(pixel "$sx" "$sy")
+    [ "$now" = "${idle_colour[$1]}" ] && return 0
+  done
+  fail_in "the $1 button stays drawn pressed after a quick click (its release was lost)"
 }
 
 start_watch() {
@@ -169,6 +188,7 @@ fi
 step="start-up"
 e2e_game "$exe"
 sleep 0.5
+note_idle_colours
 
 case "$case_" in
 win)
