@@ -1,0 +1,320 @@
+#!/usr/bin/env bash
+# Proves the game on a clean Debian 12 made by debootstrap in a scratch folder.
+# Run by hand as root; it needs the package mirror and takes minutes.
+#   tests/packaging/clean-debian.sh [--build-dir DIR] [--keep]
+#       builds the .deb, installs it with apt-get on a minimal bookworm, starts
+#       the game as the desktop entry says, as a fresh user on an Xvfb of the
+#       host, and quits it; desktop-file-validate, appstreamcli and lintian
+#       judge the package and what it installed
+#   tests/packaging/clean-debian.sh --readme [--keep]
+#       clones the repository's main branch into a fresh bookworm that has
+#       only git added, and runs the README's test and start commands there
+# Environment: QUORVEL_MIRROR (default: the host's Debian mirror),
+# QUORVEL_DEBOOTSTRAP_CACHE (default: build/debootstrap-cache), where the
+# downloaded base system is kept as a tarball for the next run.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+mode=package
+build=$repo/build/clean-debian
+keep=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build-dir) build=$(realpath -m "$2"); shift 2 ;;
+    --readme) mode=readme; shift ;;
+    --keep) keep=1; shift ;;
+    *) echo "usage: $0 [--build-dir DIR] [--readme] [--keep]" >&2; exit 2 ;;
+  esac
+done
+[ "$(id -u)" -eq 0 ] || { echo "FAIL: needs root (debootstrap, chroot, mounts)" >&2; exit 2; }
+
+# The host's own Debian mirror, as apt has it.
+host_mirror() {
+  grep -rhoE '(URIs:|^deb)[[:space:]]+[^[:space:]]+/debian/?([[:space:]]|$)' /etc/apt/sources.list /etc/apt/sources.list.d/ 2>/dev/null |
+    awk '{print $2}' | grep -v -- '-security' | head -n1 || true
+}
+mirror=${QUORVEL_MIRROR:-$(host_mirror)}
+mirror=${mirror:-http://deb.debian.org/debian}
+cache=${QUORVEL_DEBOOTSTRAP_CACHE:-$repo/build/debootstrap-cache}
+
+failures=0
+pass() { echo "PASS: $*"; }
+failed() { echo "FAIL: $*"; failures=$((failures + 1)); }
+note() { echo "---- $*"; }
+
+# Everything started or mounted is undone by the trap, last first.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-debian.XXXXXX")
+root=$scratch/root
+mounts=()
+pids=()
+
+forget() {  # forget PID: it has been waited for already
+  local kept=() p
+  for p in "${pids[@]}"; do [ "$p" = "$1" ] || kept+=("$p"); done
+  pids=("${kept[@]}")
+}
+
+chroot_pids() {  # processes whose root is the chroot
+  local p r
+  for p in /proc/[0-9]*; do
+    r=$(readlink "$p/root" 2>/dev/null) || continue
+    [ "$r" = "$root" ] && echo "${p#/proc/}"
+  done
+  return 0
+}
+
+cleanup() {
+  local rc=$? i p
+  set +e
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null
+    wait "${pids[i]}" 2>/dev/null
+  done
+  for p in $(chroot_pids); do kill -9 "$p" 2>/dev/null; done
+  for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
+    umount "${mounts[i]}" 2>/dev/null || umount -l "${mounts[i]}"
+  done
+  # Nothing may still be mounted below the scratch folder before it goes.
+  if findmnt -rn -o TARGET | grep -q "^$scratch/"; then
+    echo "FAIL: still mounted, $scratch left in place:" >&2
+    findmnt -rn -o TARGET | grep "^$scratch/" >&2
+    rc=1
+  elif [ -n "$keep" ]; then
+    echo "---- kept $root"
+  else
+    rm -rf --one-file-system "$scratch"
+  fi
+  exit "$rc"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Host tools: the project's own list, and debootstrap for this script alone.
+"$repo/scripts/setup.sh"
+if ! command -v debootstrap >/dev/null; then
+  note "installing debootstrap"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap >/dev/null
+fi
+
+# bootstrap VARIANT: a fresh bookworm in $root, from the cached tarball when there is one.
+bootstrap() {
+  local tarball=$cache/bookworm-$1.tgz
+  mkdir -p "$cache"
+  if [ ! -s "$tarball" ]; then
+    note "downloading the $1 base system from $mirror into $tarball"
+    debootstrap --variant="$1" --make-tarball="$tarball.part" bookworm "$scratch/download" "$mirror" \
+      >"$scratch/debootstrap-download.log" 2>&1 || { tail -n 20 "$scratch/debootstrap-download.log"; return 1; }
+    mv "$tarball.part" "$tarball"
+    rm -rf --one-file-system "$scratch/download"
+  fi
+  note "debootstrap --variant=$1 bookworm into $root"
+  debootstrap --variant="$1" --unpack-tarball="$tarball" bookworm "$root" "$mirror" \
+    >"$scratch/debootstrap.log" 2>&1 || { tail -n 20 "$scratch/debootstrap.log"; return 1; }
+  # The same suites a freshly installed machine has.
+  cat >"$root/etc/apt/sources.list" <<EOF
+deb $mirror bookworm main
+deb $mirror bookworm-updates main
+deb ${mirror%/debian}/debian-security bookworm-security main
+EOF
+  # No daemon of an installed package starts inside the chroot.
+  printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
+  chmod 755 "$root/usr/sbin/policy-rc.d"
+  cp /etc/resolv.conf "$root/etc/resolv.conf"
+}
+
+mount_in() {  # mount_in TARGET MOUNT-ARGS...
+  local target=$root$1
+  shift
+  mkdir -p "$target"
+  mount "$@" "$target"
+  mounts+=("$target")
+}
+
+mount_system() {
+  mount_in /proc -t proc proc
+  mount_in /sys -t sysfs sysfs
+  mount_in /dev --bind /dev
+  mount_in /dev/pts --bind /dev/pts
+  mount_in /dev/shm -t tmpfs -o mode=1777,nosuid,nodev shm
+}
+
+in_root() { chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
+  PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive "$@"; }
+
+# An Xvfb on the host whose socket the chroot sees.
+start_x() {
+  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1024x768x24 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+  pids+=($!)
+  for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.05; done
+  [ -s "$scratch/display" ] || { failed "Xvfb did not start: $(cat "$scratch/xvfb.log")"; exit 1; }
+  display=":$(head -n1 "$scratch/display")"
+  mount_in /tmp/.X11-unix --bind /tmp/.X11-unix
+}
+
+wait_board() {  # wait_board PID SECONDS: sets $wid
+  wid=
+  for _ in $(seq $(($2 * 10))); do
+    wid=$(DISPLAY=$display xdotool search --onlyvisible --name '^Quorvel 1\.0\.0\.2$' 2>/dev/null | head -n1) || true
+    [ -n "$wid" ] && return 0
+    kill -0 "$1" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# quit_game PID WHAT: Esc on the board, Return on the question; the process ends with 0.
+quit_game() {
+  local box rc
+  DISPLAY=$display xdotool mousemove 512 200 windowfocus --sync "$wid" 2>/dev/null || true
+  DISPLAY=$display xdotool key Escape
+  box=$(DISPLAY=$display timeout 10 xdotool search --sync --onlyvisible --name '^Question$' 2>/dev/null | head -n1) || true
+  if [ -z "$box" ]; then failed "$2: Esc brought no quit question"; return; fi
+  pass "$2: Esc asks the quit question"
+  sleep 0.3
+  DISPLAY=$display xdotool windowfocus --sync "$box" 2>/dev/null || true
+  DISPLAY=$display xdotool key Return
+  for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$1" 2>/dev/null; then failed "$2: Yes did not end the game"; return; fi
+  rc=0
+  wait "$1" || rc=$?
+  if [ "$rc" -eq 0 ]; then pass "$2: Yes ends the game with exit status 0"; else failed "$2: the game ended with exit status $rc"; fi
+}
+
+package_run() {
+  note "building the package in $build"
+  cmake -S "$repo" -B "$build" -G Ninja -DQUORVEL_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUORVEL_TESTS=OFF -DQUORVEL_BENCHMARKS=OFF >"$scratch/configure.log" 2>&1 ||
+    { cat "$scratch/configure.log"; failed "cmake configure"; exit 1; }
+  cmake --build "$build" >"$scratch/build.log" 2>&1 || { tail -n 30 "$scratch/build.log"; failed "build"; exit 1; }
+  cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
+    { cat "$scratch/cpack.log"; failed "cpack -G DEB"; exit 1; }
+  local debs=("$scratch"/out/quorvel_*.deb)
+  [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { failed "cpack made ${#debs[@]} packages"; exit 1; }
+  local deb=${debs[0]}
+  pass "cpack -G DEB built $(basename "$deb")"
+  dpkg-deb -f "$deb" Package Version Architecture Depends Recommends Section | sed 's/^/     /'
+
+  note "lintian"
+  local report
+  report=$(lintian --tag-display-limit 0 "$deb" 2>&1) || true
+  [ -n "$report" ] && printf '%s\n' "$report" | sed 's/^/     /'
+  if printf '%s\n' "$report" | grep -q '^E: '; then failed "lintian reports errors"; else pass "lintian: no errors"; fi
+
+  bootstrap minbase
+  mount_system
+  cp "$deb" "$root/tmp/"
+  note "apt-get install -y ./$(basename "$deb") on the clean system"
+  in_root apt-get update -q >"$scratch/apt-update.log" 2>&1 || { cat "$scratch/apt-update.log"; failed "apt-get update in the chroot"; exit 1; }
+  local rc=0
+  in_root sh -c 'cd /tmp && apt-get install -y ./quorvel_*.deb' >"$scratch/apt-install.log" 2>&1 || rc=$?
+  # What apt pulls in: the lists of new and recommended packages it prints.
+  sed -n '/^The following \(additional\|NEW\) packages/,/^[0-9]* upgraded/p' "$scratch/apt-install.log" | sed 's/^/     /'
+  if [ "$rc" -ne 0 ]; then tail -n 30 "$scratch/apt-install.log"; failed "apt-get install ./quorvel_*.deb (exit $rc)"; exit 1; fi
+  pass "apt-get install ./$(basename "$deb") on a clean bookworm"
+  local broken
+  broken=$(in_root apt-get check 2>&1) || { failed "apt-get check: $broken"; }
+
+  local desktop=$root/usr/share/applications/quorvel.desktop
+  local metainfo=$root/usr/share/metainfo/com.merovix.Quorvel.metainfo.xml
+  local out
+  if out=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$out" ]; then pass "desktop-file-validate $(basename "$desktop")"
+  else failed "desktop-file-validate: $out"; fi
+  if out=$(appstreamcli validate --no-net "$metainfo" 2>&1); then pass "appstreamcli validate --no-net $(basename "$metainfo")"
+  else failed "appstreamcli validate: $out"; fi
+  printf '%s\n' "$out" | sed 's/^/     /'
+
+  # The launch a menu makes: the entry's Exec, without field codes, found in
+  # the session's PATH, in the entry's Path or else the user's home.
+  local exec path wmclass
+  entry_key() { sed -n '/^\[Desktop Entry\]/,/^\[/{s/^'"$1"'=//p}' "$desktop" | head -n1; }
+  exec=$(entry_key Exec | sed -e 's/ *%[fFuUdDnNickvm]//g' -e 's/%%/%/g')
+  path=$(entry_key Path)
+  wmclass=$(entry_key StartupWMClass)
+  [ -n "$exec" ] || { failed "the desktop entry has no Exec"; exit 1; }
+  note "desktop entry: Exec=$exec Path=${path:-(none: home)} StartupWMClass=$wmclass"
+
+  in_root useradd -m -s /bin/bash player
+  local uid
+  uid=$(in_root id -u player)
+  mkdir -p "$root/run/user/$uid"
+  in_root chown player:player "/run/user/$uid"
+  chmod 700 "$root/run/user/$uid"
+  start_x
+  local found
+  found=$(in_root runuser -l player -c "command -v ${exec%% *}") || true
+  if [ -n "$found" ]; then pass "Exec=${exec%% *} is found in a login session's PATH: $found"
+  else failed "Exec=${exec%% *} is not in a login session's PATH"; fi
+
+  note "starting it as the menu does, as user player with a fresh HOME, on $display"
+  local dir=${path:-\$HOME}
+  in_root runuser -l player -c "export DISPLAY=$display XDG_RUNTIME_DIR=/run/user/$uid; cd \"$dir\" && exec $exec" \
+    >"$scratch/game.log" 2>&1 &
+  local gpid=$!
+  pids+=("$gpid")
+  if wait_board "$gpid" 60; then
+    pass "the board window 'Quorvel 1.0.0.2' appears"
+  else
+    local state="still runs"
+    kill -0 "$gpid" 2>/dev/null || state="has ended"
+    failed "no board window within 60 s (the game $state; its output: $(tail -n 5 "$scratch/game.log"))"
+    exit 1
+  fi
+  local class
+  class=$(DISPLAY=$display xprop -id "$wid" WM_CLASS 2>/dev/null | sed -n 's/.*= "\(.*\)", "\(.*\)"$/\2/p')
+  if [ -n "$wmclass" ] && [ "$class" = "$wmclass" ]; then pass "the window's WM_CLASS class '$class' matches StartupWMClass"
+  else failed "the window's WM_CLASS class is '$class', StartupWMClass is '$wmclass'"; fi
+  local cwd
+  cwd=$(readlink "/proc/$(chroot_game_pid)/cwd" 2>/dev/null) || true
+  [ -n "$cwd" ] && note "the game runs in ${cwd#"$root"}"
+  sleep 0.5
+  quit_game "$gpid" "game from the menu"
+  forget "$gpid"
+  if [ -f "$root/home/player/.config/Merovix/Quorvel.ini" ]; then pass "the settings are in the fresh home: ~/.config/Merovix/Quorvel.ini"
+  else failed "no settings in ~/.config/Merovix/Quorvel.ini of the fresh home"; fi
+  if [ -s "$scratch/game.log" ]; then note "game output:"; sed 's/^/     /' "$scratch/game.log"; fi
+  local left
+  left=$(chroot_pids | tr '\n' ' ')
+  if [ -z "$left" ]; then pass "no process is left in the chroot"; else failed "processes left in the chroot: $left"; fi
+}
+
+# The game's own process below the runuser shell, for its working directory.
+chroot_game_pid() {
+  local p
+  for p in $(chroot_pids); do
+    [ "$(readlink "/proc/$p/exe" 2>/dev/null)" = "$root/usr/games/Quorvel" ] && { echo "$p"; return; }
+  done
+}
+
+readme_run() {
+  bootstrap default
+  mount_system
+  note "a fresh bookworm with git added"
+  in_root apt-get update -q >"$scratch/apt-update.log" 2>&1 || { cat "$scratch/apt-update.log"; failed "apt-get update"; exit 1; }
+  in_root apt-get install -y -q git >"$scratch/apt-git.log" 2>&1 || { tail -n 20 "$scratch/apt-git.log"; failed "apt-get install git"; exit 1; }
+  git -C "$repo" bundle create "$root/tmp/quorvel.bundle" main >/dev/null 2>&1
+  in_root git clone -q -b main /tmp/quorvel.bundle /root/quorvel
+  note "cloned main at $(in_root git -C /root/quorvel log -1 --format='%h %s' | cut -c1-80)"
+  local log=${QUORVEL_README_LOG:-$scratch/readme-test.log}
+  note "scripts/test.sh as root in the clone (log: $log)"
+  local rc=0
+  in_root sh -c 'cd /root/quorvel && scripts/test.sh' >"$log" 2>&1 || rc=$?
+  grep -E '^setup: installing|tests passed|tests failed|^[[:space:]]+[0-9]+ - .*\((Failed|Timeout|SEGFAULT|Subprocess|Not Run)' "$log" | sed 's/^/     /' | cut -c1-300
+  if [ "$rc" -eq 0 ]; then pass "scripts/test.sh on a fresh bookworm"; else failed "scripts/test.sh exited with $rc (log: $log)"; fi
+
+  note "scripts/run.sh"
+  rc=0
+  local out
+  out=$(in_root sh -c 'cd /root/quorvel && scripts/run.sh' 2>&1) || rc=$?
+  if [ "$rc" -eq 1 ] && printf '%s' "$out" | grep -q 'There is no display'; then pass "scripts/run.sh without a display says so and exits 1"
+  else failed "scripts/run.sh without a display: exit $rc: $(printf '%s' "$out" | tail -n 5)"; fi
+  start_x
+  in_root sh -c "cd /root/quorvel && DISPLAY=$display XDG_RUNTIME_DIR=/tmp exec scripts/run.sh" >"$scratch/run.log" 2>&1 &
+  local gpid=$!
+  pids+=("$gpid")
+  if wait_board "$gpid" 300; then pass "scripts/run.sh shows the board"
+  else failed "scripts/run.sh showed no board: $(tail -n 5 "$scratch/run.log")"; exit 1; fi
+  quit_game "$gpid" "scripts/run.sh"
+  forget "$gpid"
+}
+
+if [ "$mode" = package ]; then package_run; else readme_run; fi
+if [ "$failures" -eq 0 ]; then echo "PASS: all checks ($mode)"; else echo "FAIL: $failures check(s) failed ($mode)"; exit 1; fi
