@@ -296,7 +296,8 @@ readme_run() {
   local log=${QUORVEL_README_LOG:-$scratch/readme-test.log}
   note "scripts/test.sh as root in the clone (log: $log)"
   local rc=0
-  in_root sh -c 'cd /root/quorvel && scripts/test.sh' >"$log" 2>&1 || rc=$?
+  # Niced: the machine may be shared.
+  in_root nice -n 10 sh -c 'cd /root/quorvel && scripts/test.sh' >"$log" 2>&1 || rc=$?
   grep -E '^setup: installing|tests passed|tests failed|^[[:space:]]+[0-9]+ - .*\((Failed|Timeout|SEGFAULT|Subprocess|Not Run)' "$log" | sed 's/^/     /' | cut -c1-300
   if [ "$rc" -eq 0 ]; then pass "scripts/test.sh on a fresh bookworm"; else failed "scripts/test.sh exited with $rc (log: $log)"; fi
 
