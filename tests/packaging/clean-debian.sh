@@ -97,17 +97,18 @@ fi
 
 # bootstrap VARIANT: a fresh bookworm in $root, from the cached tarball when there is one.
 bootstrap() {
-  local tarball=$cache/bookworm-$1.tgz
+  local tarball=$cache/bookworm-$1.tgz variant=()
+  [ "$1" = default ] || variant=(--variant="$1")
   mkdir -p "$cache"
   if [ ! -s "$tarball" ]; then
     note "downloading the $1 base system from $mirror into $tarball"
-    debootstrap --variant="$1" --make-tarball="$tarball.part" bookworm "$scratch/download" "$mirror" \
+    debootstrap "${variant[@]}" --make-tarball="$tarball.part" bookworm "$scratch/download" "$mirror" \
       >"$scratch/debootstrap-download.log" 2>&1 || { tail -n 20 "$scratch/debootstrap-download.log"; return 1; }
     mv "$tarball.part" "$tarball"
     rm -rf --one-file-system "$scratch/download"
   fi
-  note "debootstrap --variant=$1 bookworm into $root"
-  debootstrap --variant="$1" --unpack-tarball="$tarball" bookworm "$root" "$mirror" \
+  note "debootstrap ${variant[*]:-(required and important packages)} bookworm into $root"
+  debootstrap "${variant[@]}" --unpack-tarball="$tarball" bookworm "$root" "$mirror" \
     >"$scratch/debootstrap.log" 2>&1 || { tail -n 20 "$scratch/debootstrap.log"; return 1; }
   # The same suites a freshly installed machine has.
   cat >"$root/etc/apt/sources.list" <<EOF
