@@ -13,9 +13,10 @@ class QWidget;
 
 namespace platform {
 
-// From the window's first show on, once its frame is known (within about a
-// second), its frame is moved to have its centre at the screen point. Does
-// nothing when no frame comes or the window is gone.
+// From the window's first show on, once the window manager has framed it,
+// its frame is moved to have its centre at the screen point. Does nothing
+// when no window manager runs, when the window gets no frame, or when the
+// window is gone.
 void CentreFrameWhenKnown(HWND hwnd, POINT centre);
 
 // The window manager is told, each time the window shows, that the window
