@@ -1,6 +1,7 @@
 #include "platform/afx/AfxApp.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPixmapCache>
 #include <QSettings>
 
@@ -38,6 +39,35 @@ CString ExecutableBaseName()
     if (dot != std::string::npos && dot > 0) base.resize(dot);
     return CString(base.empty() ? std::string("Application") : base);
 }
+
+// The first sound of a process is late unless an output is attached before
+// it. Every sound follows some input of the user's, and the pointer's way to
+// a pad or a button takes far longer than the attaching: so the output is
+// attached on the first input, on the sound thread, and a start-up that
+// nobody touches opens no output at all.
+class SoundOnFirstInput : public QObject {
+public:
+    explicit SoundOnFirstInput(QObject* application) : QObject(application) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TabletPress:
+            if (!event->spontaneous()) break;
+            platform::PrepareSoundOutput();
+            QCoreApplication::instance()->removeEventFilter(this);
+            deleteLater();
+            break;
+        default: break;
+        }
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -347,9 +377,7 @@ int AfxWinMain(int argc, char** argv)
     // the idle game; what Qt keeps there (the style's pieces of the slider,
     // icons at other sizes) is cheap to draw again.
     QPixmapCache::setCacheLimit(0);
-    // The first sound of a process is late unless an output is attached
-    // before it.
-    platform::PrepareSoundOutput();
+    application.installEventFilter(new SoundOnFirstInput(&application));
     CWinApp* app = AfxGetApp();
     if (!app) return 1;
     return app->RunApplication();
