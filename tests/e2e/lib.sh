@@ -5,10 +5,12 @@
 #   e2e_begin                 temporary folders; sets $work
 #   e2e_x [WINDOW-MANAGER]    Xvfb -noreset (1024x768, green root), then the manager
 #   e2e_sound                 a real-time PulseAudio null sink for the game's sounds
-#   e2e_game PATH-TO-QUORVEL  starts it in the working folder; sets $gpid, $wid, X, Y
+#   e2e_game PATH-TO-QUORVEL  starts it in the working folder (through the command
+#                             in the array $e2e_as, when one is set); sets $gpid, $wid, X, Y
 # Board coordinates are the window's own: e2e_at BX BY gives screen ones.
 
 e2e_pids=()
+e2e_as=()
 work=
 gpid=
 wid=
@@ -106,7 +108,7 @@ e2e_game() {
   local exe
   exe=$(readlink -f "$1")
   cd "$work/cwd" || fail "no working folder"
-  "$exe" >"$work/out.log" 2>&1 &
+  "${e2e_as[@]}" "$exe" >"$work/out.log" 2>&1 &
   gpid=$!
   # A sanitizer build on a loaded machine can take long to show its board.
   wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Quorvel 1.0.0.2$' | head -n1) || true
@@ -121,6 +123,15 @@ e2e_game() {
 e2e_alive() { kill -0 "$gpid" 2>/dev/null; }
 
 e2e_at() { echo "$((X + $1)) $((Y + $2))"; }
+
+# box_text ID: what a message box says, through its copy key.
+box_text() {
+  xdotool mousemove $(xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x + 20, y + 20}')
+  sleep 0.3
+  xdotool key ctrl+c
+  sleep 0.3
+  timeout 5 xclip -o -selection clipboard 2>/dev/null || true
+}
 
 pixel() {  # pixel X Y -> "R G B" of the root window
   import -window root -crop "1x1+$1+$2" -depth 8 rgb:- 2>/dev/null | od -An -tu1 | tr -s ' ' | sed 's/^ //'

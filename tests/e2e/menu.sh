@@ -103,15 +103,6 @@ frame_centre() {
 
 above() { xprop -id "$wid" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_ABOVE; }
 
-# box_text ID: what a message box says, through its copy key.
-box_text() {
-  xdotool mousemove $(xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x + 20, y + 20}')
-  sleep 0.3
-  xdotool key ctrl+c
-  sleep 0.3
-  timeout 5 xclip -o -selection clipboard 2>/dev/null || true
-}
-
 e2e_begin
 e2e_x "$wm"
 browser="$work/browser"

@@ -9,9 +9,23 @@
 #              high-score table, finds the entry in scores.dat
 #   wrong-pad  a wrong pad in round 3 shows the expected pad with the failure
 #              sound; repeat shows round 3 again
+#   timeout    no answer to round 1: once ten steps' time has passed the due
+#              pad lights with the failure sound, once; repeat shows round 1
+#              again and arms no new timeout
+#   quit       the exit button's question answered by a click on No keeps the
+#              game going and writes nothing; after a drag of the level slider
+#              and Topmost turned off, Yes writes Level and TopMost as they are
 #   scores     the score button's table closes with Enter and, again, with Esc
+#   unwritable a working folder where scores.dat cannot be made: the not-found
+#              and the access boxes, an empty table, and the board plays on
+#   link       a symbolic link in place of scores.dat is refused: the access
+#              box twice, an empty table, nothing made where the link points
+#   damaged    a damaged scores.dat (junk after the texts, a zero time over a
+#              name, a negative time, out of order, junk in the other blocks
+#              and past the end) is shown as stored and left byte for byte
 #   tooltip    hovering the level slider shows a tooltip, another than the
 #              board's own
+# Every case ends with the exit button and Yes, and the game's status 0.
 set -euo pipefail
 case_=$1
 exe=$2
@@ -27,6 +41,8 @@ pad_x=(137 360 137 360)
 pad_y=(137 137 360 360)
 declare -A buttons=([repeat]="101 267" [start]="214 119" [score]="224 392" [exit]="376 251")
 slider="235 280"
+# The slider's handle at level 0, and where level 2's mark is.
+slider_low="195 283" slider_level2="249 283"
 board_centre="250 200"
 tones=(157-tone-top-left 156-tone-top-right 154-tone-bottom-left 155-tone-bottom-right)
 
@@ -90,7 +106,8 @@ flash() {
   pad=$p
   read -r -t 10 -u 5 kind p until || fail_in "pad $pad stayed lit"
   [ "$kind" = unlit ] && [ "$p" = "$pad" ] || fail_in "pad $p changed while pad $pad was lit"
-  lit_ms=$((${until%%.*} - ${since%%.*}))
+  lit_at=${since%%.*} out_at=${until%%.*}
+  lit_ms=$((out_at - lit_at))
 }
 
 # watch_round K: the playback of round K; sets the sequence seen so far in $seq.
@@ -149,6 +166,95 @@ answer_not_found() {
   press_in "$box" Return "the box"
 }
 
+# heard_failure PAD: the last sound played is the failure sound, not the pad's tone.
+heard_failure() {
+  local fail_match tone_match
+  sleep 0.5
+  cp "$work/capture.raw" "$work/failed.raw"
+  "$xwatch" match "$work/failed.raw" 44100 "$res/sounds/165-failure.wav" "$res/sounds/${tones[$1]}.wav" >"$work/match.txt" ||
+    fail_in "nothing captured: $(cat "$work/parec.log")"
+  read -r _ fail_match < <(sed -n 1p "$work/match.txt")
+  read -r _ tone_match < <(sed -n 2p "$work/match.txt")
+  [ "$fail_match" -ge 80 ] && [ "$tone_match" -lt 50 ] ||
+    fail_in "the last sound matches the failure wave by $fail_match%, the pad's tone by $tone_match%"
+  heard="failure sound $fail_match% (tone $tone_match%)"
+}
+
+# file_box TEXT: the next file-error box says exactly TEXT; Enter answers it.
+file_box() {
+  local box text
+  box=$(wait_window '^Quorvel$' 10) || fail_in "no box appeared"
+  text=$(box_text "$box")
+  [ "$(sed -n 4p <<<"$text")" = "$1" ] || fail_in "the box says: $text"
+  press_in "$box" Return "the box"
+}
+
+# menu_key KEY: a right click on the board opens its menu, then KEY.
+menu_key() {
+  local sx sy watcher
+  read -r sx sy <<<"$(e2e_at "${pad_x[2]}" "${pad_y[2]}")"
+  xdotool mousemove "$sx" "$sy"
+  sleep 0.2
+  "$xwatch" popup "$sx" "$sy" 5000 >"$work/popup.txt" 2>"$work/popup.err" &
+  watcher=$!
+  e2e_started $watcher
+  for _ in $(seq 100); do [ -s "$work/popup.txt" ] && break; sleep 0.05; done
+  xdotool click 3
+  wait "$watcher" || fail_in "no menu showed: $(cat "$work/popup.err")"
+  sleep 0.3
+  xdotool key "$1"
+  sleep 0.5
+}
+
+# table_lines ID: a picture (its checksum) of the five lines of the open
+# high-score dialog, once it stays the same; the pointer rests on OK.
+table_lines() {
+  local x y a b
+  read -r x y < <(xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}')
+  xdotool mousemove $((x + 140)) $((y + 200))
+  # The lines lie in dialog units 16,14 to 174,98: pixels 24,23 to 261,159.
+  b=
+  for _ in $(seq 50); do
+    sleep 0.2
+    a=$b
+    b=$(import -window root -crop "240x140+$((x + 22))+$((y + 21))" -depth 8 rgb:- 2>/dev/null | md5sum)
+    [ "$a" = "$b" ] && break
+  done
+  echo "$b"
+}
+
+# view_table: the score button's table, shown without any box; sets $lines
+# to its picture and closes it with Enter.
+view_table() {
+  local table
+  press_button score
+  table=$(wait_window "$scores_title" 10) || fail_in "the table did not appear"
+  xdotool search --onlyvisible --name '^Quorvel$' >/dev/null 2>&1 && fail_in "a box showed with the table"
+  lines=$(table_lines "$table")
+  press_in "$table" Return "the high-score dialog"
+}
+
+# scores_file KIND: the file of the damaged case, its level 0 entries
+# written cleanly, or those entries in order of time.
+scores_file() {
+  perl -e '
+    sub entry { pack("a30 a30 l<", @_) }
+    my @ann = ("Ann", "05/Dec/2000", 73);
+    my @abc = ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcd", "31/Jan/1999", 40);
+    my @zed = ("Zed", "x" x 30, 12);
+    my @eve = ("Eve", "02/Feb/2002", -7);
+    my $none = entry("", "", 0);
+    if ($ARGV[0] eq "damaged") {
+      print entry("Ann\0\xff\xfeleft over", "05/Dec/2000\0zz", 73), entry(@abc),
+        entry("Ghost", "01/Jan/2001", 0), entry(@zed), entry(@eve);
+      print map { chr(($_ * 37 + 11) % 256) } 1 .. 960 + 220;
+    } elsif ($ARGV[0] eq "clean") {
+      print entry(@ann), entry(@abc), $none, entry(@zed), entry(@eve), "\0" x 960;
+    } else {
+      print entry(@eve), entry(@zed), entry(@abc), entry(@ann), $none, "\0" x 960;
+    }' "$1"
+}
+
 # hover_tip BX BY: the pointer comes from off the board to rest there; sets
 # $tip to the geometry of the tooltip window that shows near it.
 hover_tip() {
@@ -181,10 +287,27 @@ xmodmap -pke >"$work/keymap"
 spare=$(awk 'NF == 3 && $2 > 8 { print $2; exit }' "$work/keymap")
 [ -n "$spare" ] || fail_in "no spare keycode"
 xmodmap -e "keycode $spare = ediaeresis Ediaeresis"
-if [ "$case_" = wrong-pad ]; then
+if [ "$case_" = wrong-pad ] || [ "$case_" = timeout ]; then
   parec -d null.monitor --raw --format=s16le --rate=44100 --channels=1 --latency-msec=20 >"$work/capture.raw" 2>"$work/parec.log" &
   e2e_started $!
 fi
+scores_path="$(cd "$work/cwd" && pwd -P)/scores.dat"
+case "$case_" in
+unwritable)
+  chmod 555 "$work/cwd"
+  # Root writes anywhere; without its right to pass over file modes, the
+  # folder's mode holds for it too.
+  if [ "$(id -u)" = 0 ]; then e2e_as=(setpriv --bounding-set "-dac_override,-dac_read_search"); fi
+  ;;
+link)
+  mkdir "$work/elsewhere"
+  ln -s "$work/elsewhere/scores.dat" "$work/cwd/scores.dat"
+  ;;
+damaged)
+  scores_file damaged >"$work/damaged.dat"
+  cp "$work/damaged.dat" "$work/cwd/scores.dat"
+  ;;
+esac
 step="start-up"
 e2e_game "$exe"
 sleep 0.5
@@ -250,21 +373,80 @@ wrong-pad)
   flash 3 || fail_in "no pad lit"
   [ "$pad" = "${seq[1]}" ] || fail_in "pad $pad lit, not the expected pad ${seq[1]}"
   step="failure sound"
-  sleep 0.5
-  cp "$work/capture.raw" "$work/failed.raw"
-  "$xwatch" match "$work/failed.raw" 44100 "$res/sounds/165-failure.wav" "$res/sounds/${tones[${seq[1]}]}.wav" >"$work/match.txt" ||
-    fail_in "nothing captured: $(cat "$work/parec.log")"
-  read -r _ fail_match < <(sed -n 1p "$work/match.txt")
-  read -r _ tone_match < <(sed -n 2p "$work/match.txt")
-  [ "$fail_match" -ge 80 ] && [ "$tone_match" -lt 50 ] ||
-    fail_in "the last sound matches the failure wave by $fail_match%, the pad's tone by $tone_match%"
+  heard_failure "${seq[1]}"
   step="repeat after the failure"
   want=("${seq[@]}")
   press_button repeat
   watch_round 3
   [ "${seq[*]}" = "${want[*]}" ] || fail_in "replayed ${seq[*]}, the failed round was ${want[*]}"
   flash 1 && fail_in "pad $pad lit after the replay"
-  echo "round ${want[*]} failed on pad $wrong; failure sound $fail_match% (tone $tone_match%); replayed"
+  echo "round ${want[*]} failed on pad $wrong; $heard; replayed"
+  ;;
+timeout)
+  start_watch
+  start_game
+  step="round 1 playback"
+  watch_round 1
+  played=$out_at
+  step="no answer to round 1 (${seq[0]})"
+  flash 20 || fail_in "no pad lit in the 20 s after the playback"
+  [ "$pad" = "${seq[0]}" ] || fail_in "pad $pad lit, not the due pad ${seq[0]}"
+  # The limit is ten steps of 300 ms, counted from the end of the playback;
+  # the margin leaves room for a timer that fires a little early.
+  waited=$((lit_at - played))
+  [ "$waited" -ge 2500 ] || fail_in "the failure showed $waited ms after the playback, well inside ten steps' time"
+  step="failure sound"
+  heard_failure "${seq[0]}"
+  step="after the failure"
+  flash 4 && fail_in "pad $pad lit again after the failure"
+  step="repeat after the failure"
+  want=("${seq[@]}")
+  press_button repeat
+  watch_round 1
+  [ "${seq[*]}" = "${want[*]}" ] || fail_in "replayed ${seq[*]}, the failed round was ${want[*]}"
+  flash 4 && fail_in "pad $pad lit after the replay (a timeout armed by the replay?)"
+  echo "round 1 (${want[*]}) failed after $waited ms unanswered; $heard; replayed"
+  ;;
+quit)
+  ini="$XDG_CONFIG_HOME/Merovix/Quorvel.ini"
+  start_watch
+  start_game
+  play_round 1
+  step="round 2 playback"
+  watch_round 2
+  # After a first correct answer no timer runs, whatever the question takes.
+  step="round 2, first answer"
+  answer "${seq[0]}"
+  step="exit button, answered No by a click"
+  press_button exit
+  box=$(wait_window '^Question$' 10) || fail_in "no quit question"
+  text=$(box_text "$box")
+  [ "$(sed -n 4p <<<"$text")" = "Do you want to quit Quorvel 1.0.0.1" ] && [ "$(sed -n 6p <<<"$text")" = "Yes   No   " ] ||
+    fail_in "the question says: $text"
+  # No is the right-hand button at the bottom of the box.
+  read -r bx by bw bh < <(xwininfo -id "$box" |
+    awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}')
+  xdotool mousemove $((bx + bw - 51)) $((by + bh - 24)) sleep 0.2 click 1
+  wait_gone "$box" 5 || fail_in "a click on No did not close the question"
+  sleep 0.5
+  e2e_alive || fail_in "No ended the game"
+  [ ! -e "$ini" ] || fail_in "No wrote the settings: $(cat "$ini")"
+  step="round 2, second answer after No"
+  answer "${seq[1]}"
+  play_round 3
+  step="round 4 playback"
+  watch_round 4
+  step="round 4, first answer"
+  answer "${seq[0]}"
+  step="level slider dragged to level 2"
+  read -r sx sy <<<"$(e2e_at $slider_low)"
+  read -r tx ty <<<"$(e2e_at $slider_level2)"
+  xdotool mousemove "$sx" "$sy" sleep 0.2 mousedown 1 sleep 0.2 \
+    mousemove $(((sx + tx) / 2)) "$sy" sleep 0.2 mousemove "$tx" "$ty" sleep 0.2 mouseup 1
+  sleep 0.5
+  step="Topmost turned off"
+  menu_key o
+  [ ! -e "$ini" ] || fail_in "settings written before the quit: $(cat "$ini")"
   ;;
 scores)
   step="score button"
@@ -280,6 +462,51 @@ scores)
   step="scores.dat"
   [ "$(stat -c %s "$work/cwd/scores.dat" 2>/dev/null)" = 1280 ] && zero_bytes 0 1280 ||
     fail_in "not 1280 zero bytes after viewing"
+  ;;
+unwritable | link)
+  step="score button"
+  press_button score
+  if [ "$case_" = unwritable ]; then
+    step="first attempt: open"
+    file_box "$scores_path was not found."
+    step="second attempt: create"
+    file_box "Access to $scores_path was denied."
+  else
+    for attempt in open create; do
+      step="$attempt through the link"
+      file_box "Access to $scores_path was denied."
+    done
+  fi
+  step="empty table"
+  table=$(wait_window "$scores_title" 10) || fail_in "it did not appear after the boxes"
+  press_in "$table" Return "the high-score dialog"
+  if [ "$case_" = unwritable ]; then
+    [ ! -e "$work/cwd/scores.dat" ] || fail_in "scores.dat made after all"
+  else
+    [ -L "$work/cwd/scores.dat" ] && [ "$(readlink "$work/cwd/scores.dat")" = "$work/elsewhere/scores.dat" ] ||
+      fail_in "the link is gone or changed"
+    [ -z "$(ls -A "$work/elsewhere")" ] || fail_in "made $(ls -A "$work/elsewhere") where the link points"
+  fi
+  step="a pad after the boxes"
+  start_watch
+  click_pad 3
+  flash 5 || fail_in "pad 3 did not light after its click"
+  [ "$pad" = 3 ] || fail_in "a click on pad 3 lit pad $pad"
+  ;;
+damaged)
+  step="damaged file viewed"
+  view_table
+  damaged_lines=$lines
+  cmp -s "$work/damaged.dat" "$work/cwd/scores.dat" || fail_in "scores.dat changed by viewing it: $(cmp "$work/damaged.dat" "$work/cwd/scores.dat" 2>&1)"
+  step="its entries stored cleanly"
+  scores_file clean >"$work/cwd/scores.dat"
+  view_table
+  clean_lines=$lines
+  step="those entries in order of time"
+  scores_file sorted >"$work/cwd/scores.dat"
+  view_table
+  [ "$damaged_lines" = "$clean_lines" ] || fail_in "the damaged file shows other lines than its entries stored cleanly"
+  [ "$clean_lines" != "$lines" ] || fail_in "the table looks the same whatever the order of the stored entries"
   ;;
 tooltip)
   step="slider tooltip"
@@ -308,4 +535,10 @@ status=0
 wait "$gpid" || status=$?
 gpid=
 [ "$status" = 0 ] || fail_in "the game exited with $status: $(tail -n 20 "$work/out.log")"
+if [ "$case_" = quit ]; then
+  step="settings written by Yes"
+  [ -f "$ini" ] || fail_in "no settings file"
+  grep -q '^\[CQuorvelDlg\]$' "$ini" && grep -q '^TopMost=0$' "$ini" && grep -q '^Level=2$' "$ini" ||
+    fail_in "the settings read: $(cat "$ini")"
+fi
 echo "1 passed, 0 failed"
