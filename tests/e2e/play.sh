@@ -206,31 +206,35 @@ menu_key() {
   sleep 0.5
 }
 
-# table_lines ID: a picture (its checksum) of the five lines of the open
-# high-score dialog, once it stays the same; the pointer rests on OK.
+# table_lines ID: the pictures (checksums) of the insides of the five lines
+# of the open high-score dialog, once they stay the same; the pointer rests
+# on OK. The lines' boxes are 237 x 21 pixels at 24,23 24,52 24,80 24,109
+# and 24,138 in the dialog (dialog units 16,14 and so on, 158 x 13).
 table_lines() {
-  local x y a b
+  local x y a b top
   read -r x y < <(xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}')
   xdotool mousemove $((x + 140)) $((y + 200))
-  # The lines lie in dialog units 16,14 to 174,98: pixels 24,23 to 261,159.
   b=
   for _ in $(seq 50); do
     sleep 0.2
     a=$b
-    b=$(import -window root -crop "240x140+$((x + 22))+$((y + 21))" -depth 8 rgb:- 2>/dev/null | md5sum)
+    b=
+    for top in 23 52 80 109 138; do
+      b+=" $(import -window root -crop "233x17+$((x + 26))+$((y + top + 2))" -depth 8 rgb:- 2>/dev/null | md5sum | cut -c1-12)"
+    done
     [ "$a" = "$b" ] && break
   done
   echo "$b"
 }
 
-# view_table: the score button's table, shown without any box; sets $lines
-# to its picture and closes it with Enter.
+# view_table: the score button's table, shown without any box; sets the
+# array $lines to its lines' pictures and closes it with Enter.
 view_table() {
   local table
   press_button score
   table=$(wait_window "$scores_title" 10) || fail_in "the table did not appear"
   xdotool search --onlyvisible --name '^Quorvel$' >/dev/null 2>&1 && fail_in "a box showed with the table"
-  lines=$(table_lines "$table")
+  read -r -a lines <<<"$(table_lines "$table")"
   press_in "$table" Return "the high-score dialog"
 }
 
@@ -494,19 +498,25 @@ unwritable | link)
   [ "$pad" = 3 ] || fail_in "a click on pad 3 lit pad $pad"
   ;;
 damaged)
+  # The damaged file's lines look as those of its entries stored cleanly;
+  # these are four texts and an empty line, which follow the stored order.
   step="damaged file viewed"
   view_table
-  damaged_lines=$lines
+  damaged=("${lines[@]}")
   cmp -s "$work/damaged.dat" "$work/cwd/scores.dat" || fail_in "scores.dat changed by viewing it: $(cmp "$work/damaged.dat" "$work/cwd/scores.dat" 2>&1)"
   step="its entries stored cleanly"
   scores_file clean >"$work/cwd/scores.dat"
   view_table
-  clean_lines=$lines
+  clean=("${lines[@]}")
   step="those entries in order of time"
   scores_file sorted >"$work/cwd/scores.dat"
   view_table
-  [ "$damaged_lines" = "$clean_lines" ] || fail_in "the damaged file shows other lines than its entries stored cleanly"
-  [ "$clean_lines" != "$lines" ] || fail_in "the table looks the same whatever the order of the stored entries"
+  step="lines compared"
+  [ "${damaged[*]}" = "${clean[*]}" ] || fail_in "the damaged file's lines (${damaged[*]}) differ from its entries' stored cleanly (${clean[*]})"
+  [ "$(printf '%s\n' "${clean[@]}" | sort -u | wc -l)" = 5 ] || fail_in "the five lines are not five different pictures: ${clean[*]}"
+  # Stored cleanly at places 0 1 2 3 4, in order of time at places 3 2 4 1 0.
+  [ "${lines[*]}" = "${clean[4]} ${clean[3]} ${clean[1]} ${clean[0]} ${clean[2]}" ] ||
+    fail_in "the lines (${lines[*]}) do not follow the stored order (${clean[*]} reordered)"
   ;;
 tooltip)
   step="slider tooltip"
