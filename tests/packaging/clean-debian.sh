@@ -44,6 +44,7 @@ note() { echo "---- $*"; }
 # Everything started or mounted is undone by the trap, last first.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-debian.XXXXXX")
 root=$scratch/root
+display=
 mounts=()
 pids=()
 
@@ -53,33 +54,40 @@ forget() {  # forget PID: it has been waited for already
   pids=("${kept[@]}")
 }
 
-chroot_pids() {  # processes whose root is the chroot
+chroot_pids() {  # processes whose root is a chroot of ours
   local p r
   for p in /proc/[0-9]*; do
     r=$(readlink "$p/root" 2>/dev/null) || continue
-    [ "$r" = "$root" ] && echo "${p#/proc/}"
+    case "$r" in "$scratch"/*) echo "${p#/proc/}" ;; esac
   done
   return 0
 }
 
+# Ends what still runs in the chroots and unmounts their file systems.
+teardown_chroots() {
+  local i p
+  for p in $(chroot_pids); do kill -9 "$p" 2>/dev/null || true; done
+  for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
+    umount "${mounts[i]}" 2>/dev/null || umount -l "${mounts[i]}" || true
+  done
+  mounts=()
+}
+
 cleanup() {
-  local rc=$? i p
+  local rc=$? i
   set +e
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
     kill "${pids[i]}" 2>/dev/null
     wait "${pids[i]}" 2>/dev/null
   done
-  for p in $(chroot_pids); do kill -9 "$p" 2>/dev/null; done
-  for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
-    umount "${mounts[i]}" 2>/dev/null || umount -l "${mounts[i]}"
-  done
+  teardown_chroots
   # Nothing may still be mounted below the scratch folder before it goes.
   if findmnt -rn -o TARGET | grep -q "^$scratch/"; then
     echo "FAIL: still mounted, $scratch left in place:" >&2
     findmnt -rn -o TARGET | grep "^$scratch/" >&2
     rc=1
   elif [ -n "$keep" ]; then
-    echo "---- kept $root"
+    echo "---- kept $scratch"
   else
     rm -rf --one-file-system "$scratch"
   fi
@@ -141,14 +149,15 @@ mount_system() {
 in_root() { chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive "$@"; }
 
-# An Xvfb on the host whose socket the chroot sees.
+# An Xvfb on the host, once; the chroot sees its socket.
 start_x() {
-  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1024x768x24 3>"$scratch/display" 2>"$scratch/xvfb.log" &
-  pids+=($!)
-  for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.05; done
-  [ -s "$scratch/display" ] || { failed "Xvfb did not start: $(cat "$scratch/xvfb.log")"; exit 1; }
-  display=":$(head -n1 "$scratch/display")"
-  mount_in /tmp/.X11-unix --bind /tmp/.X11-unix
+  if [ -z "$display" ]; then
+    Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1024x768x24 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+    pids+=($!)
+    for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.05; done
+    [ -s "$scratch/display" ] || { failed "Xvfb did not start: $(cat "$scratch/xvfb.log")"; exit 1; }
+    display=":$(head -n1 "$scratch/display")"
+  fi
 }
 
 wait_board() {  # wait_board PID SECONDS: sets $wid
@@ -200,28 +209,43 @@ package_run() {
   [ -n "$report" ] && printf '%s\n' "$report" | sed 's/^/     /'
   if printf '%s\n' "$report" | grep -q '^E: '; then failed "lintian reports errors"; else pass "lintian: no errors"; fi
 
+  # As the README says, and without the recommended packages, which minimal
+  # systems leave out: the game must start from its dependencies alone.
+  install_and_start 1 "$deb" validate
+  install_and_start 2 "$deb" --no-install-recommends
+}
+
+# install_and_start N DEB validate|APT-OPTION: a fresh minimal bookworm gets
+# the package by apt-get install, and its desktop entry starts the game.
+install_and_start() {
+  root=$scratch/root-$1
+  local deb=$2 opts=() how
+  [ "$3" = validate ] || opts=("$3")
+  how="apt-get install -y ${opts[*]:+${opts[*]} }./$(basename "$deb")"
   bootstrap minbase
   mount_system
   cp "$deb" "$root/tmp/"
-  note "apt-get install -y ./$(basename "$deb") on the clean system"
+  note "$how on the clean system"
   in_root apt-get update -q >"$scratch/apt-update.log" 2>&1 || { cat "$scratch/apt-update.log"; failed "apt-get update in the chroot"; exit 1; }
   local rc=0
-  in_root sh -c 'cd /tmp && apt-get install -y ./quorvel_*.deb' >"$scratch/apt-install.log" 2>&1 || rc=$?
+  in_root sh -c 'cd /tmp && exec apt-get install -y "$@" ./quorvel_*.deb' sh "${opts[@]}" >"$scratch/apt-install-$1.log" 2>&1 || rc=$?
   # What apt pulls in: the lists of new and recommended packages it prints.
-  sed -n '/^The following \(additional\|NEW\) packages/,/^[0-9]* upgraded/p' "$scratch/apt-install.log" | sed 's/^/     /'
-  if [ "$rc" -ne 0 ]; then tail -n 30 "$scratch/apt-install.log"; failed "apt-get install ./quorvel_*.deb (exit $rc)"; exit 1; fi
-  pass "apt-get install ./$(basename "$deb") on a clean bookworm"
+  sed -n '/^The following \(additional\|NEW\) packages/,/^[0-9]* upgraded/p' "$scratch/apt-install-$1.log" | sed 's/^/     /'
+  if [ "$rc" -ne 0 ]; then tail -n 30 "$scratch/apt-install-$1.log"; failed "$how (exit $rc)"; teardown_chroots; return 0; fi
+  pass "$how on a clean bookworm"
   local broken
   broken=$(in_root apt-get check 2>&1) || { failed "apt-get check: $broken"; }
 
   local desktop=$root/usr/share/applications/quorvel.desktop
   local metainfo=$root/usr/share/metainfo/com.merovix.Quorvel.metainfo.xml
   local out
-  if out=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$out" ]; then pass "desktop-file-validate $(basename "$desktop")"
-  else failed "desktop-file-validate: $out"; fi
-  if out=$(appstreamcli validate --no-net "$metainfo" 2>&1); then pass "appstreamcli validate --no-net $(basename "$metainfo")"
-  else failed "appstreamcli validate: $out"; fi
-  printf '%s\n' "$out" | sed 's/^/     /'
+  if [ "$3" = validate ]; then
+    if out=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$out" ]; then pass "desktop-file-validate $(basename "$desktop")"
+    else failed "desktop-file-validate: $out"; fi
+    if out=$(appstreamcli validate --no-net "$metainfo" 2>&1); then pass "appstreamcli validate --no-net $(basename "$metainfo")"
+    else failed "appstreamcli validate: $out"; fi
+    printf '%s\n' "$out" | sed 's/^/     /'
+  fi
 
   # The launch a menu makes: the entry's Exec, without field codes, found in
   # the session's PATH, in the entry's Path or else the user's home.
@@ -240,24 +264,29 @@ package_run() {
   in_root chown player:player "/run/user/$uid"
   chmod 700 "$root/run/user/$uid"
   start_x
+  mount_in /tmp/.X11-unix --bind /tmp/.X11-unix
   local found
   found=$(in_root runuser -l player -c "command -v ${exec%% *}") || true
   if [ -n "$found" ]; then pass "Exec=${exec%% *} is found in a login session's PATH: $found"
   else failed "Exec=${exec%% *} is not in a login session's PATH"; fi
 
   note "starting it as the menu does, as user player with a fresh HOME, on $display"
+  local what="the menu's start after $how"
   local dir=${path:-\$HOME}
   in_root runuser -l player -c "export DISPLAY=$display XDG_RUNTIME_DIR=/run/user/$uid; cd \"$dir\" && exec $exec" \
-    >"$scratch/game.log" 2>&1 &
+    >"$scratch/game-$1.log" 2>&1 &
   local gpid=$!
   pids+=("$gpid")
   if wait_board "$gpid" 60; then
-    pass "the board window 'Quorvel 1.0.0.2' appears"
+    pass "$what: the board window 'Quorvel 1.0.0.2' appears"
   else
     local state="still runs"
     kill -0 "$gpid" 2>/dev/null || state="has ended"
-    failed "no board window within 60 s (the game $state; its output: $(tail -n 5 "$scratch/game.log"))"
-    exit 1
+    failed "$what: no board window within 60 s (the game $state; its output: $(tail -n 5 "$scratch/game-$1.log"))"
+    teardown_chroots
+    wait "$gpid" 2>/dev/null || true
+    forget "$gpid"
+    return 0
   fi
   local class
   class=$(DISPLAY=$display xprop -id "$wid" WM_CLASS 2>/dev/null | sed -n 's/.*= "\(.*\)", "\(.*\)"$/\2/p')
@@ -267,14 +296,15 @@ package_run() {
   cwd=$(readlink "/proc/$(chroot_game_pid)/cwd" 2>/dev/null) || true
   [ -n "$cwd" ] && note "the game runs in ${cwd#"$root"}"
   sleep 0.5
-  quit_game "$gpid" "game from the menu"
+  quit_game "$gpid" "$what"
   forget "$gpid"
   if [ -f "$root/home/player/.config/Merovix/Quorvel.ini" ]; then pass "the settings are in the fresh home: ~/.config/Merovix/Quorvel.ini"
   else failed "no settings in ~/.config/Merovix/Quorvel.ini of the fresh home"; fi
-  if [ -s "$scratch/game.log" ]; then note "game output:"; sed 's/^/     /' "$scratch/game.log"; fi
+  if [ -s "$scratch/game-$1.log" ]; then note "game output:"; sed 's/^/     /' "$scratch/game-$1.log"; fi
   local left
   left=$(chroot_pids | tr '\n' ' ')
   if [ -z "$left" ]; then pass "no process is left in the chroot"; else failed "processes left in the chroot: $left"; fi
+  teardown_chroots
 }
 
 # The game's own process below the runuser shell, for its working directory.
@@ -286,6 +316,7 @@ chroot_game_pid() {
 }
 
 readme_run() {
+  root=$scratch/root
   bootstrap default
   mount_system
   note "a fresh bookworm with git added"
@@ -309,6 +340,7 @@ readme_run() {
   if [ "$rc" -eq 1 ] && printf '%s' "$out" | grep -q 'There is no display'; then pass "scripts/run.sh without a display says so and exits 1"
   else failed "scripts/run.sh without a display: exit $rc: $(printf '%s' "$out" | tail -n 5)"; fi
   start_x
+  mount_in /tmp/.X11-unix --bind /tmp/.X11-unix
   in_root sh -c "cd /root/quorvel && DISPLAY=$display XDG_RUNTIME_DIR=/tmp exec scripts/run.sh" >"$scratch/run.log" 2>&1 &
   local gpid=$!
   pids+=("$gpid")
