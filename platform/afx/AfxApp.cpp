@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/internal/GdiObjects.h"
 #include "platform/sound/Sound.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/user/MessageBox.h"
@@ -371,6 +372,7 @@ int AfxWinMain(int argc, char** argv)
         std::fprintf(stderr, "%s\n", problem.c_str());
         return 1;
     }
+    platform::PrepareFonts();
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     // Qt's pixmap cache trims itself on a 30-second timer that would wake

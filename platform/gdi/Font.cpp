@@ -8,10 +8,15 @@
 #include <QGuiApplication>
 #include <QPainter>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include "platform/gdi/Drawing.h"
 #include "platform/kernel/Kernel.h"
@@ -19,6 +24,35 @@
 using namespace platform::gdi;
 
 namespace {
+
+// ---------------------------------------------------------------- the font configuration
+
+// Qt's font database on Linux is fontconfig's, and fontconfig spends about
+// 10 ms reading its configuration before the first font is found. The
+// program starts that reading on a thread while Qt and the windows come up,
+// and the first font waits for it: the configuration is the same one
+// fontconfig would read then, so every font and measure stays the same.
+// Only one thread reads it: two would each build a configuration and throw
+// one away.
+struct FontConfigReading {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool started = false;
+    bool finished = false;
+};
+
+FontConfigReading& Reading()
+{
+    static FontConfigReading* reading = new FontConfigReading;  // outlives a thread still reading at exit
+    return *reading;
+}
+
+void AwaitFontConfig()
+{
+    FontConfigReading& r = Reading();
+    std::unique_lock<std::mutex> lock(r.mutex);
+    r.done.wait(lock, [&r]() { return !r.started || r.finished; });
+}
 
 // ---------------------------------------------------------------- fonts
 
@@ -56,6 +90,7 @@ void NarrowToDialogWidth(QFont& font, int pixels)
 
 QFont QtFontOf(const LOGFONTA& lf)
 {
+    AwaitFontConfig();
     QFont font;
     bool standIn = false;
     const QString face = QString::fromUtf8(lf.lfFaceName, static_cast<int>(strnlen(lf.lfFaceName, LF_FACESIZE)));
@@ -117,6 +152,33 @@ QString TextOf(LPCSTR text, int length)
 }  // namespace platform::gdi
 
 namespace platform {
+
+void PrepareFonts()
+{
+    // Qt's own copy of fontconfig, already loaded with Qt's libraries.
+    void* library = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_NOLOAD);
+    auto* init = library ? reinterpret_cast<int (*)()>(dlsym(library, "FcInit")) : nullptr;
+    if (!init) {
+        if (library) dlclose(library);
+        return;
+    }
+    FontConfigReading& r = Reading();
+    {
+        std::lock_guard<std::mutex> lock(r.mutex);
+        if (r.started) {
+            dlclose(library);
+            return;
+        }
+        r.started = true;
+    }
+    std::thread([library, init, &r]() {
+        init();
+        dlclose(library);
+        std::lock_guard<std::mutex> lock(r.mutex);
+        r.finished = true;
+        r.done.notify_all();
+    }).detach();
+}
 
 QFont FontOf(HFONT font)
 {
