@@ -9,7 +9,7 @@ packages=(
   libasound2-dev libasound2-plugins alsa-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-apps x11-utils x11-xserver-utils imagemagick libx11-dev libxtst-dev libxcb1-dev
-  pulseaudio openbox xdg-utils xclip
+  pulseaudio openbox xdg-utils xclip tesseract-ocr
   msmtp python3-aiosmtpd
   fonts-dejavu-core locales
   appstream desktop-file-utils lintian dpkg-dev file

@@ -22,7 +22,9 @@
 #              box twice, an empty table, nothing made where the link points
 #   damaged    a damaged scores.dat (junk after the texts, a zero time over a
 #              name, a negative time, out of order, junk in the other blocks
-#              and past the end) is shown as stored and left byte for byte
+#              and past the end) is shown as stored, its lines read by OCR and
+#              compared with those of the same entries stored cleanly and in
+#              another order, and is left byte for byte
 #   tooltip    hovering the level slider shows a tooltip, another than the
 #              board's own
 # Every case ends with the exit button and Yes, and the game's status 0.
@@ -206,35 +208,44 @@ menu_key() {
   sleep 0.5
 }
 
-# table_lines ID: the pictures (checksums) of the insides of the five lines
-# of the open high-score dialog, once they stay the same; the pointer rests
-# on OK. The lines' boxes are 237 x 21 pixels at 24,23 24,52 24,80 24,109
-# and 24,138 in the dialog (dialog units 16,14 and so on, 158 x 13).
+# table_lines ID DIR: pictures of the insides of the five lines of the open
+# high-score dialog, once they stay the same, saved as DIR/0.ppm to 4.ppm;
+# prints their checksums. The pointer rests on OK meanwhile. The lines'
+# boxes are 237 x 21 pixels at 24,23 24,52 24,80 24,109 and 24,138 in the
+# dialog (dialog units 16,14 and so on, 158 x 13).
 table_lines() {
-  local x y a b top
+  local x y a b k tops=(23 52 80 109 138)
   read -r x y < <(xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}')
   xdotool mousemove $((x + 140)) $((y + 200))
+  mkdir -p "$2"
   b=
   for _ in $(seq 50); do
     sleep 0.2
     a=$b
     b=
-    for top in 23 52 80 109 138; do
-      b+=" $(import -window root -crop "233x17+$((x + 26))+$((y + top + 2))" -depth 8 rgb:- 2>/dev/null | md5sum | cut -c1-12)"
+    for k in 0 1 2 3 4; do
+      import -window root -crop "233x17+$((x + 26))+$((y + tops[k] + 2))" -depth 8 "ppm:$2/$k.ppm" 2>/dev/null
+      b+=" $(md5sum <"$2/$k.ppm" | cut -c1-12)"
     done
     [ "$a" = "$b" ] && break
   done
   echo "$b"
 }
 
-# view_table: the score button's table, shown without any box; sets the
-# array $lines to its lines' pictures and closes it with Enter.
+# read_line PICTURE: the text of a line of the table, enlarged and read by OCR.
+read_line() {
+  convert "$1" -colorspace Gray -resize 400% png:- | tesseract stdin - --psm 7 2>/dev/null
+}
+
+# view_table NAME: the score button's table, shown without any box; sets the
+# array $lines to its lines' checksums, keeps their pictures in $work/NAME/
+# and closes it with Enter.
 view_table() {
   local table
   press_button score
   table=$(wait_window "$scores_title" 10) || fail_in "the table did not appear"
   xdotool search --onlyvisible --name '^Quorvel$' >/dev/null 2>&1 && fail_in "a box showed with the table"
-  read -r -a lines <<<"$(table_lines "$table")"
+  read -r -a lines <<<"$(table_lines "$table" "$work/$1")"
   press_in "$table" Return "the high-score dialog"
 }
 
@@ -501,22 +512,31 @@ damaged)
   # The damaged file's lines look as those of its entries stored cleanly;
   # these are four texts and an empty line, which follow the stored order.
   step="damaged file viewed"
-  view_table
+  view_table damaged
   damaged=("${lines[@]}")
   cmp -s "$work/damaged.dat" "$work/cwd/scores.dat" || fail_in "scores.dat changed by viewing it: $(cmp "$work/damaged.dat" "$work/cwd/scores.dat" 2>&1)"
   step="its entries stored cleanly"
   scores_file clean >"$work/cwd/scores.dat"
-  view_table
+  view_table clean
   clean=("${lines[@]}")
   step="those entries in order of time"
   scores_file sorted >"$work/cwd/scores.dat"
-  view_table
+  view_table sorted
   step="lines compared"
   [ "${damaged[*]}" = "${clean[*]}" ] || fail_in "the damaged file's lines (${damaged[*]}) differ from its entries' stored cleanly (${clean[*]})"
   [ "$(printf '%s\n' "${clean[@]}" | sort -u | wc -l)" = 5 ] || fail_in "the five lines are not five different pictures: ${clean[*]}"
   # Stored cleanly at places 0 1 2 3 4, in order of time at places 3 2 4 1 0.
   [ "${lines[*]}" = "${clean[4]} ${clean[3]} ${clean[1]} ${clean[0]} ${clean[2]}" ] ||
     fail_in "the lines (${lines[*]}) do not follow the stored order (${clean[*]} reordered)"
+  # What the damaged file's lines say; the 30 x of Zed's date are beyond
+  # the reader, the end of the second line beyond its box.
+  step="damaged file's lines read"
+  for k in 0 1 3 4; do text[k]=$(read_line "$work/damaged/$k.ppm"); done
+  [ "${text[0]}" = "Ann 05/Dec/2000 73 seconds." ] || fail_in "line 0 reads '${text[0]}'"
+  [ "${text[1]}" = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcd 31/Jan/1999" ] || fail_in "line 1 reads '${text[1]}'"
+  [ "$(convert "$work/damaged/2.ppm" -format %k info:)" = 1 ] || fail_in "line 2, a zero time, is not empty"
+  [[ "${text[3]}" == "Zed "*" 12 seconds." ]] || fail_in "line 3 reads '${text[3]}'"
+  [ "${text[4]}" = "Eve 02/Feb/2002 -7 seconds." ] || fail_in "line 4 reads '${text[4]}'"
   ;;
 tooltip)
   step="slider tooltip"
