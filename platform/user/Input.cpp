@@ -122,7 +122,18 @@ bool InputBridge::Mouse(HWND hwnd, QWidget* widget, QMouseEvent* event)
     // A click that a child control ignored comes back to its ancestors: it
     // was translated once already, for the child.
     if (!IsLiveWindow(g_capture) && !QWidget::mouseGrabber()) {
-        HWND under = WindowOfWidget(QApplication::widgetAt(event->globalPosition().toPoint()));
+        // Looked up in the window that got the event, inside its shape,
+        // without asking the X server (QApplication::widgetAt does, twice
+        // or more per event).
+        QWidget* top = widget->window();
+        const QPoint inTop = top->mapFromGlobal(event->globalPosition().toPoint());
+        const QRegion shape = top->mask();
+        QWidget* at = nullptr;
+        if (top->rect().contains(inTop) && (shape.isEmpty() || shape.contains(inTop))) {
+            at = top->childAt(inTop);
+            if (!at) at = top;
+        }
+        HWND under = WindowOfWidget(at);
         if (under && under != hwnd && IsLiveWindow(under)) {
             for (HWND w = under->parent; w; w = w->parent)
                 if (w == hwnd) return false;

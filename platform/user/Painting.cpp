@@ -3,9 +3,12 @@
 // widgets show and the drawing layer draws on.
 #include "platform/user/User.h"
 
+#include <QBackingStore>
+#include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstring>
 
@@ -16,6 +19,8 @@
 #include "platform/user/WindowManager.h"
 
 namespace platform::user {
+
+void PresentNow(HWND hwnd, const QRegion& changed);
 
 bool IsVisibleWindow(HWND hwnd)
 {
@@ -37,8 +42,60 @@ void SendPaint(HWND hwnd)
     if (--hwnd->inPaintMessage == 0 && !hwnd->presentPending.isEmpty()) {
         const QRegion changed = hwnd->presentPending;
         hwnd->presentPending = QRegion();
-        if (hwnd->widget && hwnd->widget->isVisible()) hwnd->widget->repaint(changed);
+        if (hwnd->widget && hwnd->widget->isVisible()) PresentNow(hwnd, changed);
     }
+}
+
+// The change goes into the window's backing store and reaches the display
+// as one rectangle, its bounding one. repaint() would paint and send it
+// rectangle by rectangle of the change within the window's shape, over a
+// hundred for a pad; the X server clips to the shape anyway. On X only,
+// for a top-level window, outside Qt's painting: the areas of its visible
+// children stay theirs.
+bool PresentInOnePiece(HWND hwnd, const QRegion& changed)
+{
+    static const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    QWidget* widget = hwnd->widget;
+    if (!x11 || !widget->isWindow() || hwnd->inPaintEvent || widget->paintingActive()) return false;
+    QWindow* window = widget->windowHandle();
+    QBackingStore* store = widget->backingStore();
+    if (!window || !window->isExposed() || !store || store->size() != widget->size()) return false;
+    EnsureSurface(hwnd);
+    QRegion copied = changed.intersected(widget->rect());
+    for (QObject* object : widget->children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (child && !child->isWindow() && child->isVisible()) copied -= child->geometry();
+    }
+    if (copied.isEmpty()) return true;
+    store->beginPaint(copied);
+    auto* image = dynamic_cast<QImage*>(store->paintDevice());
+    const QImage& surface = hwnd->surface;
+    // The surface's pixels are opaque, and an opaque pixel is the same
+    // premultiplied or not.
+    const bool same = image && image->format() == surface.format();
+    const bool opaque = image && surface.format() == QImage::Format_RGB32 &&
+                        (image->format() == QImage::Format_ARGB32_Premultiplied || image->format() == QImage::Format_ARGB32);
+    const bool rows = (same || opaque) && surface.depth() == 32 && image->devicePixelRatio() == 1.0 &&
+                      image->rect().contains(copied.boundingRect());
+    if (rows) {
+        for (const QRect& r : copied)
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                const auto* from = reinterpret_cast<const quint32*>(surface.constScanLine(y)) + r.left();
+                auto* to = reinterpret_cast<quint32*>(image->scanLine(y)) + r.left();
+                if (same) std::memcpy(to, from, static_cast<size_t>(r.width()) * 4);
+                else
+                    for (int x = 0; x < r.width(); ++x) to[x] = from[x] | 0xFF000000u;
+            }
+    }
+    store->endPaint();
+    if (!rows) return false;
+    store->flush(QRegion(copied.boundingRect()), window);
+    return true;
+}
+
+void PresentNow(HWND hwnd, const QRegion& changed)
+{
+    if (!PresentInOnePiece(hwnd, changed)) hwnd->widget->repaint(changed);
 }
 
 void EnsureSurface(HWND hwnd)
@@ -148,7 +205,7 @@ void PresentWindowSurface(HWND hwnd, const QRegion& changed)
     // No event processing here: on xcb, a pass that excludes input sets the
     // input it reads aside where the event loop does not look, so a click's
     // release would wait for the next X event.
-    hwnd->widget->repaint(changed);
+    PresentNow(hwnd, changed);
 }
 
 namespace {
