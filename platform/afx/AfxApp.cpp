@@ -375,12 +375,14 @@ int AfxWinMain(int argc, char** argv)
     platform::PrepareFonts();
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    platform::PrepareDialogFont();
     // Qt's pixmap cache trims itself on a 30-second timer that would wake
     // the idle game; what Qt keeps there (the style's pieces of the slider,
     // icons at other sizes) is cheap to draw again.
     QPixmapCache::setCacheLimit(0);
     application.installEventFilter(new SoundOnFirstInput(&application));
     CWinApp* app = AfxGetApp();
-    if (!app) return 1;
-    return app->RunApplication();
+    const int code = app ? app->RunApplication() : 1;
+    platform::FinishFonts();
+    return code;
 }

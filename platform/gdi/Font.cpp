@@ -25,33 +25,42 @@ using namespace platform::gdi;
 
 namespace {
 
-// ---------------------------------------------------------------- the font configuration
+// ---------------------------------------------------------------- fonts made ahead
 
-// Qt's font database on Linux is fontconfig's, and fontconfig spends about
-// 10 ms reading its configuration before the first font is found. The
-// program starts that reading on a thread while Qt and the windows come up,
-// and the first font waits for it: the configuration is the same one
-// fontconfig would read then, so every font and measure stays the same.
-// Only one thread reads it: two would each build a configuration and throw
-// one away.
-struct FontConfigReading {
+// Qt's font database on Linux is fontconfig's. Before the first font is
+// found, fontconfig reads its configuration (about 10 ms), Qt lists the
+// fonts, and the stand-in for the dialog font is narrowed by measuring it
+// at several widths (about 8 ms more). The program starts all that on a
+// thread of its own: the configuration while Qt comes up, the dialog font
+// once the application object is made, while the windows come up. The first
+// font of the program's own thread waits for that thread to end: the fonts
+// and measures are those the program's thread would have found itself.
+// Only one thread reads the configuration: two would each build one and
+// throw one away.
+struct FontsAhead {
     std::mutex mutex;
-    std::condition_variable done;
+    std::condition_variable changed;
     bool started = false;
+    bool handedOver = false;  // the dialog font, or that none comes
     bool finished = false;
+    QFont dialogFont;
+    int dialogPixels = 0;
 };
 
-FontConfigReading& Reading()
+FontsAhead& Ahead()
 {
-    static FontConfigReading* reading = new FontConfigReading;  // outlives a thread still reading at exit
-    return *reading;
+    static FontsAhead* ahead = new FontsAhead;  // outlives a thread still at work at exit
+    return *ahead;
 }
 
-void AwaitFontConfig()
+void AwaitFontsAhead()
 {
-    FontConfigReading& r = Reading();
-    std::unique_lock<std::mutex> lock(r.mutex);
-    r.done.wait(lock, [&r]() { return !r.started || r.finished; });
+    FontsAhead& a = Ahead();
+    std::unique_lock<std::mutex> lock(a.mutex);
+    if (!a.started) return;
+    a.handedOver = true;
+    a.changed.notify_all();
+    a.changed.wait(lock, [&a]() { return a.finished; });
 }
 
 // ---------------------------------------------------------------- fonts
@@ -66,6 +75,8 @@ bool IsOneOf(const QString& face, std::initializer_list<const char*> names)
 // Dialog layouts are measured in the base units of the Windows dialog font,
 // whose letters average half their pixel height in width. A wider stand-in
 // is narrowed to that, so that every label fits the place its layout gives.
+// The thread of the fonts made ahead measures first, then only the
+// program's thread.
 void NarrowToDialogWidth(QFont& font, int pixels)
 {
     static std::map<std::pair<QString, int>, int> stretches;
@@ -88,11 +99,11 @@ void NarrowToDialogWidth(QFont& font, int pixels)
     if (found->second != 100) font.setStretch(found->second);
 }
 
-QFont QtFontOf(const LOGFONTA& lf)
+// The font before it is narrowed; standIn says whether it is to be.
+QFont UnnarrowedFontOf(const LOGFONTA& lf, bool* standIn, int* pixelsOut)
 {
-    AwaitFontConfig();
     QFont font;
-    bool standIn = false;
+    *standIn = false;
     const QString face = QString::fromUtf8(lf.lfFaceName, static_cast<int>(strnlen(lf.lfFaceName, LF_FACESIZE)));
     const bool fixed = (lf.lfPitchAndFamily & 0x3) == FIXED_PITCH ||
                        IsOneOf(face, {"Courier", "Courier New", "Fixedsys", "Terminal", "Lucida Console", "Consolas"});
@@ -107,7 +118,7 @@ QFont QtFontOf(const LOGFONTA& lf)
         // The desktop's sans-serif font stands in for the Windows ones.
         font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
         font.setStyleHint(QFont::SansSerif);
-        standIn = true;
+        *standIn = true;
     } else {
         font.setFamily(face);
         font.setStyleHint(QFont::SansSerif);
@@ -121,6 +132,16 @@ QFont QtFontOf(const LOGFONTA& lf)
     font.setUnderline(lf.lfUnderline != 0);
     font.setStrikeOut(lf.lfStrikeOut != 0);
     if (lf.lfQuality == NONANTIALIASED_QUALITY) font.setStyleStrategy(QFont::NoAntialias);
+    *pixelsOut = pixels;
+    return font;
+}
+
+QFont QtFontOf(const LOGFONTA& lf)
+{
+    AwaitFontsAhead();
+    bool standIn = false;
+    int pixels = 0;
+    QFont font = UnnarrowedFontOf(lf, &standIn, &pixels);
     if (standIn) NarrowToDialogWidth(font, pixels);
     return font;
 }
@@ -162,22 +183,53 @@ void PrepareFonts()
         if (library) dlclose(library);
         return;
     }
-    FontConfigReading& r = Reading();
+    FontsAhead& a = Ahead();
     {
-        std::lock_guard<std::mutex> lock(r.mutex);
-        if (r.started) {
+        std::lock_guard<std::mutex> lock(a.mutex);
+        if (a.started) {
             dlclose(library);
             return;
         }
-        r.started = true;
+        a.started = true;
     }
-    std::thread([library, init, &r]() {
+    std::thread([library, init, &a]() {
         init();
         dlclose(library);
-        std::lock_guard<std::mutex> lock(r.mutex);
-        r.finished = true;
-        r.done.notify_all();
+        std::unique_lock<std::mutex> lock(a.mutex);
+        a.changed.wait(lock, [&a]() { return a.handedOver; });
+        if (a.dialogPixels > 0) {
+            QFont font = a.dialogFont;
+            const int pixels = a.dialogPixels;
+            lock.unlock();
+            NarrowToDialogWidth(font, pixels);
+            lock.lock();
+        }
+        a.finished = true;
+        a.changed.notify_all();
     }).detach();
+}
+
+void PrepareDialogFont()
+{
+    FontsAhead& a = Ahead();
+    std::lock_guard<std::mutex> lock(a.mutex);
+    if (!a.started || a.handedOver) return;
+    // The stock GUI font is the dialog font of the dialog templates: 8
+    // points at 96 dpi, normal weight, the sans-serif stand-in.
+    bool standIn = false;
+    int pixels = 0;
+    const QFont font = UnnarrowedFontOf(StockAs<HFONT__>(DEFAULT_GUI_FONT)->logFont, &standIn, &pixels);
+    if (standIn) {
+        a.dialogFont = font;
+        a.dialogPixels = pixels;
+    }
+    a.handedOver = true;
+    a.changed.notify_all();
+}
+
+void FinishFonts()
+{
+    AwaitFontsAhead();
 }
 
 QFont FontOf(HFONT font)

@@ -169,10 +169,14 @@ HBITMAP CreatePendingBitmap(const std::shared_ptr<PendingPicture>& picture, int 
 bool BrushOf(HBRUSH brush, QBrush* qbrush);
 // The font in Qt terms (the font of DEFAULT_GUI_FONT for a bad handle).
 QFont FontOf(HFONT font);
-// Starts reading the desktop's font configuration on a thread of its own,
-// before the first font is needed; the first font waits for it. For the
-// program's start, before the application object is made.
+// Starts making the fonts on a thread of its own, before the first font is
+// needed: the desktop's font configuration at once, for the program's start
+// before the application object is made; PrepareDialogFont, once it is
+// made, hands the dialog font over. The first font waits for that thread,
+// and so does FinishFonts, before the application object goes.
 void PrepareFonts();
+void PrepareDialogFont();
+void FinishFonts();
 
 inline QColor ColorOf(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 inline COLORREF ColorRefOf(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
