@@ -58,13 +58,17 @@ click_at() {  # click_at BX BY
 }
 click_pad() { click_at "${pad_x[$1]}" "${pad_y[$1]}"; }
 
-# The buttons' idle colours, read once the fresh board is on screen: a
-# dialog that has just closed can leave its pixels there for a moment.
+# The buttons' and pads' idle colours, read once the fresh board is on
+# screen: a dialog that has just closed can leave its pixels there for a moment.
 declare -A idle_colour=()
 note_idle_colours() {
   local name sx sy a b
-  for name in "${!buttons[@]}"; do
-    read -r sx sy <<<"$(e2e_at ${buttons[$name]})"
+  for name in "${!buttons[@]}" pad0 pad1 pad2 pad3; do
+    if [[ $name == pad? ]]; then
+      read -r sx sy <<<"$(e2e_at "${pad_x[${name#pad}]}" "${pad_y[${name#pad}]}")"
+    else
+      read -r sx sy <<<"$(e2e_at ${buttons[$name]})"
+    fi
     b=$(pixel "$sx" "$sy")
     for _ in $(seq 50); do
       sleep 0.1
@@ -87,6 +91,20 @@ press_button() {
     [ "$now" = "${idle_colour[$1]}" ] && return 0
   done
   fail_in "the $1 button stays drawn pressed after a quick click (its release was lost)"
+}
+
+# pads_idle: waits until the pads show their idle colours again, as after a
+# dialog that covered them has closed.
+pads_idle() {
+  local p sx sy
+  for p in 0 1 2 3; do
+    read -r sx sy <<<"$(e2e_at "${pad_x[p]}" "${pad_y[p]}")"
+    for _ in $(seq 50); do
+      [ "$(pixel "$sx" "$sy")" = "${idle_colour[pad$p]}" ] && continue 2
+      sleep 0.1
+    done
+    fail_in "pad $p does not show its idle colour again"
+  done
 }
 
 start_watch() {
@@ -494,6 +512,10 @@ unwritable | link)
   fi
   step="empty table"
   table=$(wait_window "$scores_title" 10) || fail_in "it did not appear after the boxes"
+  table_lines "$table" "$work/empty" >/dev/null
+  for k in 0 1 2 3 4; do
+    [ "$(convert "$work/empty/$k.ppm" -format %k info:)" = 1 ] || fail_in "line $k is not empty"
+  done
   press_in "$table" Return "the high-score dialog"
   if [ "$case_" = unwritable ]; then
     [ ! -e "$work/cwd/scores.dat" ] || fail_in "scores.dat made after all"
@@ -503,6 +525,7 @@ unwritable | link)
     [ -z "$(ls -A "$work/elsewhere")" ] || fail_in "made $(ls -A "$work/elsewhere") where the link points"
   fi
   step="a pad after the boxes"
+  pads_idle
   start_watch
   click_pad 3
   flash 5 || fail_in "pad 3 did not light after its click"
