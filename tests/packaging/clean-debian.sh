@@ -6,23 +6,27 @@
 #       the game as the desktop entry says, as a fresh user on an Xvfb of the
 #       host, and quits it; desktop-file-validate, appstreamcli and lintian
 #       judge the package and what it installed
-#   tests/packaging/clean-debian.sh --readme [--keep]
+#   tests/packaging/clean-debian.sh --readme [--as-user] [--keep]
 #       clones the repository's main branch into a fresh bookworm that has
-#       only git added, and runs the README's test and start commands there
+#       only git added, and runs the README's test and start commands there,
+#       as root or, with --as-user, as a user whom sudo lets install
 # Environment: QUORVEL_MIRROR (default: the host's Debian mirror),
 # QUORVEL_DEBOOTSTRAP_CACHE (default: build/debootstrap-cache), where the
-# downloaded base system is kept as a tarball for the next run.
+# downloaded base system is kept as a tarball for the next run (delete it to refresh),
+# QUORVEL_README_LOG (default: in the scratch folder), the test command's output.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 mode=package
 build=$repo/build/clean-debian
 keep=
+as_user=
 while [ $# -gt 0 ]; do
   case "$1" in
     --build-dir) build=$(realpath -m "$2"); shift 2 ;;
     --readme) mode=readme; shift ;;
     --keep) keep=1; shift ;;
-    *) echo "usage: $0 [--build-dir DIR] [--readme] [--keep]" >&2; exit 2 ;;
+    --as-user) as_user=1; shift ;;
+    *) echo "usage: $0 [--build-dir DIR] [--readme [--as-user]] [--keep]" >&2; exit 2 ;;
   esac
 done
 [ "$(id -u)" -eq 0 ] || { echo "FAIL: needs root (debootstrap, chroot, mounts)" >&2; exit 2; }
@@ -111,13 +115,13 @@ bootstrap() {
   if [ ! -s "$tarball" ]; then
     note "downloading the $1 base system from $mirror into $tarball"
     debootstrap "${variant[@]}" --make-tarball="$tarball.part" bookworm "$scratch/download" "$mirror" \
-      >"$scratch/debootstrap-download.log" 2>&1 || { tail -n 20 "$scratch/debootstrap-download.log"; return 1; }
+      >"$scratch/debootstrap-download.log" 2>&1 || { tail -n 20 "$scratch/debootstrap-download.log"; failed "debootstrap download"; exit 1; }
     mv "$tarball.part" "$tarball"
     rm -rf --one-file-system "$scratch/download"
   fi
   note "debootstrap ${variant[*]:-(required and important packages)} bookworm into $root"
   debootstrap "${variant[@]}" --unpack-tarball="$tarball" bookworm "$root" "$mirror" \
-    >"$scratch/debootstrap.log" 2>&1 || { tail -n 20 "$scratch/debootstrap.log"; return 1; }
+    >"$scratch/debootstrap.log" 2>&1 || { tail -n 20 "$scratch/debootstrap.log"; failed "debootstrap"; exit 1; }
   # The same suites a freshly installed machine has.
   cat >"$root/etc/apt/sources.list" <<EOF
 deb $mirror bookworm main
@@ -319,35 +323,54 @@ readme_run() {
   root=$scratch/root
   bootstrap default
   mount_system
-  note "a fresh bookworm with git added"
+  local who=root clone=/root/quorvel extra=()
+  if [ -n "$as_user" ]; then who=newcomer clone=/home/newcomer/quorvel extra=(sudo); fi
+  note "a fresh bookworm with git ${extra[*]:+and ${extra[*]} }added"
   in_root apt-get update -q >"$scratch/apt-update.log" 2>&1 || { cat "$scratch/apt-update.log"; failed "apt-get update"; exit 1; }
-  in_root apt-get install -y -q git >"$scratch/apt-git.log" 2>&1 || { tail -n 20 "$scratch/apt-git.log"; failed "apt-get install git"; exit 1; }
+  in_root apt-get install -y -q git "${extra[@]}" >"$scratch/apt-git.log" 2>&1 || { tail -n 20 "$scratch/apt-git.log"; failed "apt-get install git ${extra[*]}"; exit 1; }
+  if [ -n "$as_user" ]; then
+    # A desktop user who may administer; no terminal answers a password prompt here.
+    in_root useradd -m -s /bin/bash -G sudo newcomer
+    echo 'newcomer ALL=(ALL:ALL) NOPASSWD: ALL' >"$root/etc/sudoers.d/newcomer"
+    chmod 440 "$root/etc/sudoers.d/newcomer"
+  fi
   git -C "$repo" bundle create "$root/tmp/quorvel.bundle" main >/dev/null 2>&1
-  in_root git clone -q -b main /tmp/quorvel.bundle /root/quorvel
-  note "cloned main at $(in_root git -C /root/quorvel log -1 --format='%h %s' | cut -c1-80)"
+  as_newcomer "/" git clone -q -b main /tmp/quorvel.bundle "$clone"
+  note "cloned main at $(as_newcomer "$clone" git log -1 --format='%h %s' | cut -c1-80)"
   local log=${QUORVEL_README_LOG:-$scratch/readme-test.log}
-  note "scripts/test.sh as root in the clone (log: $log)"
+  note "scripts/test.sh as $who in the clone (log: $log)"
   local rc=0
   # Niced: the machine may be shared.
-  in_root nice -n 10 sh -c 'cd /root/quorvel && scripts/test.sh' >"$log" 2>&1 || rc=$?
+  as_newcomer "$clone" nice -n 10 scripts/test.sh >"$log" 2>&1 || rc=$?
   grep -E '^setup: installing|tests passed|tests failed|^[[:space:]]+[0-9]+ - .*\((Failed|Timeout|SEGFAULT|Subprocess|Not Run)' "$log" | sed 's/^/     /' | cut -c1-300
-  if [ "$rc" -eq 0 ]; then pass "scripts/test.sh on a fresh bookworm"; else failed "scripts/test.sh exited with $rc (log: $log)"; fi
+  if [ "$rc" -eq 0 ]; then pass "scripts/test.sh as $who on a fresh bookworm"; else failed "scripts/test.sh as $who exited with $rc (log: $log)"; fi
 
-  note "scripts/run.sh"
+  note "scripts/run.sh as $who"
   rc=0
   local out
-  out=$(in_root sh -c 'cd /root/quorvel && scripts/run.sh' 2>&1) || rc=$?
+  out=$(as_newcomer "$clone" scripts/run.sh 2>&1) || rc=$?
   if [ "$rc" -eq 1 ] && printf '%s' "$out" | grep -q 'There is no display'; then pass "scripts/run.sh without a display says so and exits 1"
   else failed "scripts/run.sh without a display: exit $rc: $(printf '%s' "$out" | tail -n 5)"; fi
   start_x
   mount_in /tmp/.X11-unix --bind /tmp/.X11-unix
-  in_root sh -c "cd /root/quorvel && DISPLAY=$display XDG_RUNTIME_DIR=/tmp exec scripts/run.sh" >"$scratch/run.log" 2>&1 &
+  run_display=$display as_newcomer "$clone" scripts/run.sh >"$scratch/run.log" 2>&1 &
   local gpid=$!
   pids+=("$gpid")
   if wait_board "$gpid" 300; then pass "scripts/run.sh shows the board"
   else failed "scripts/run.sh showed no board: $(tail -n 5 "$scratch/run.log")"; exit 1; fi
   quit_game "$gpid" "scripts/run.sh"
   forget "$gpid"
+}
+
+# as_newcomer DIR COMMAND...: in the chroot as root or as the user, in a login
+# environment, in DIR; the display in run_display goes along when it is set.
+as_newcomer() {
+  local dir=$1 cmd
+  shift
+  cmd="cd $(printf '%q' "$dir") && exec$(printf ' %q' "$@")"
+  [ -n "${run_display:-}" ] && cmd="export DISPLAY=$run_display; $cmd"
+  if [ -n "$as_user" ]; then in_root runuser -l newcomer -c "$cmd"
+  else in_root sh -c "$cmd"; fi
 }
 
 if [ "$mode" = package ]; then package_run; else readme_run; fi
