@@ -98,7 +98,7 @@ cleanup() {
   exit "$rc"
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
+trap 'echo "FAIL: interrupted"; exit 130' INT TERM
 
 # Host tools: the project's own list, and debootstrap for this script alone.
 "$repo/scripts/setup.sh"
@@ -211,7 +211,7 @@ package_run() {
   local report
   report=$(lintian --tag-display-limit 0 "$deb" 2>&1) || true
   [ -n "$report" ] && printf '%s\n' "$report" | sed 's/^/     /'
-  if printf '%s\n' "$report" | grep -q '^E: '; then failed "lintian reports errors"; else pass "lintian: no errors"; fi
+  if printf '%s\n' "$report" | grep -q '^[EW]: '; then failed "lintian reports errors or warnings"; else pass "lintian: no errors and no warnings"; fi
 
   # As the README says, and without the recommended packages, which minimal
   # systems leave out: the game must start from its dependencies alone.
