@@ -6,10 +6,11 @@
 #       the game as the desktop entry says, as a fresh user on an Xvfb of the
 #       host, and quits it; desktop-file-validate, appstreamcli and lintian
 #       judge the package and what it installed
-#   tests/packaging/clean-debian.sh --readme [--as-user] [--keep]
+#   tests/packaging/clean-debian.sh --readme [--as-user] [--sanitize] [--keep]
 #       clones the repository's main branch into a fresh bookworm that has
 #       only git added, and runs the README's test and start commands there,
-#       as root or, with --as-user, as a user whom sudo lets install
+#       as root or, with --as-user, as a user whom sudo lets install; with
+#       --sanitize the tests are those of the sanitizer build
 # Environment: QUORVEL_MIRROR (default: the host's Debian mirror),
 # QUORVEL_DEBOOTSTRAP_CACHE (default: build/debootstrap-cache), where the
 # downloaded base system is kept as a tarball for the next run (delete it to refresh),
@@ -20,13 +21,15 @@ mode=package
 build=$repo/build/clean-debian
 keep=
 as_user=
+test_args=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --build-dir) build=$(realpath -m "$2"); shift 2 ;;
     --readme) mode=readme; shift ;;
     --keep) keep=1; shift ;;
     --as-user) as_user=1; shift ;;
-    *) echo "usage: $0 [--build-dir DIR] [--readme [--as-user]] [--keep]" >&2; exit 2 ;;
+    --sanitize) test_args=(--sanitize); shift ;;
+    *) echo "usage: $0 [--build-dir DIR] [--readme [--as-user] [--sanitize]] [--keep]" >&2; exit 2 ;;
   esac
 done
 [ "$(id -u)" -eq 0 ] || { echo "FAIL: needs root (debootstrap, chroot, mounts)" >&2; exit 2; }
@@ -338,12 +341,13 @@ readme_run() {
   as_newcomer "/" git clone -q -b main /tmp/quorvel.bundle "$clone"
   note "cloned main at $(as_newcomer "$clone" git log -1 --format='%h %s' | cut -c1-80)"
   local log=${QUORVEL_README_LOG:-$scratch/readme-test.log}
-  note "scripts/test.sh as $who in the clone (log: $log)"
+  local test_cmd="scripts/test.sh${test_args[*]:+ ${test_args[*]}}"
+  note "$test_cmd as $who in the clone (log: $log)"
   local rc=0
   # Niced: the machine may be shared.
-  as_newcomer "$clone" nice -n 10 scripts/test.sh >"$log" 2>&1 || rc=$?
+  as_newcomer "$clone" nice -n 10 scripts/test.sh "${test_args[@]}" >"$log" 2>&1 || rc=$?
   grep -E '^setup: installing|tests passed|tests failed|^[[:space:]]+[0-9]+ - .*\((Failed|Timeout|SEGFAULT|Subprocess|Not Run)' "$log" | sed 's/^/     /' | cut -c1-300
-  if [ "$rc" -eq 0 ]; then pass "scripts/test.sh as $who on a fresh bookworm"; else failed "scripts/test.sh as $who exited with $rc (log: $log)"; fi
+  if [ "$rc" -eq 0 ]; then pass "$test_cmd as $who on a fresh bookworm"; else failed "$test_cmd as $who exited with $rc (log: $log)"; fi
 
   note "scripts/run.sh as $who"
   rc=0
