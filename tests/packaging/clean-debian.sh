@@ -2,7 +2,8 @@
 # Proves the game on a clean Debian 12 made by debootstrap in a scratch folder.
 # Run by hand as root; it needs the package mirror and takes minutes.
 #   tests/packaging/clean-debian.sh [--build-dir DIR] [--keep]
-#       builds the .deb, installs it with apt-get on a minimal bookworm, starts
+#       builds the .deb, installs it with apt-get on a minimal bookworm (as the
+#       README says, and again without recommended packages), starts
 #       the game as the desktop entry says, as a fresh user on an Xvfb of the
 #       host, and quits it; desktop-file-validate, appstreamcli and lintian
 #       judge the package and what it installed
