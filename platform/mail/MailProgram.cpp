@@ -93,13 +93,34 @@ bool WaitUntil(pid_t pid, Clock::time_point deadline, int* status)
     }
 }
 
-// The program leads its own process group: the group goes, helpers too.
+// Whether the program has ended, seen without reaping it: while it is not
+// reaped, its group id cannot pass to another process.
+bool EndedUnreaped(pid_t pid, Clock::time_point deadline, bool* reapedElsewhere)
+{
+    for (;;) {
+        siginfo_t info{};
+        const int r = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        if (r == 0 && info.si_pid == pid) return true;
+        if (r < 0 && errno != EINTR) {
+            *reapedElsewhere = true;
+            return true;
+        }
+        if (Clock::now() >= deadline) return false;
+        const timespec pause{0, 10 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+// The program leads its own process group: the group goes, helpers too,
+// also those that outlive the program or ignore the polite request.
 void Stop(pid_t pid)
 {
-    int status = 0;
     kill(-pid, SIGTERM);
-    if (WaitUntil(pid, Clock::now() + std::chrono::seconds(2), &status)) return;
+    bool reapedElsewhere = false;
+    EndedUnreaped(pid, Clock::now() + std::chrono::seconds(2), &reapedElsewhere);
+    if (reapedElsewhere) return;
     kill(-pid, SIGKILL);
+    int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
 }

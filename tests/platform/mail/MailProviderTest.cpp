@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,23 @@
 namespace {
 
 using namespace mailtest;
+
+// Whether process PID ends (is gone, or a zombie) within LIMIT.
+bool EndsWithin(const std::string& pid, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const fs::path status = fs::path("/proc") / pid / "status";
+        bool ended = !fs::exists(status);
+        if (!ended) {
+            for (const std::string& line : FileLines(status))
+                if (line.rfind("State:", 0) == 0) ended = line.find('Z') != std::string::npos;
+        }
+        if (ended) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        QThread::msleep(20);
+    }
+}
 
 struct File {
     std::string path;
@@ -416,14 +434,9 @@ TEST_F(MailProvider, AProgramThatHangsIsStoppedWithItsHelpers)
         ASSERT_EQ(pids.size(), 2u);
         for (const std::string& pid : pids) {
             // The helper, a child of the stopped program, is gone or a zombie
-            // of init's; either way it no longer runs.
-            const fs::path status = fs::path("/proc") / pid / "status";
-            if (!fs::exists(status)) continue;
-            bool zombie = false;
-            for (const std::string& line : FileLines(status)) {
-                if (line.rfind("State:", 0) == 0) zombie = line.find('Z') != std::string::npos;
-            }
-            EXPECT_TRUE(zombie) << "process " << pid << " still runs";
+            // of init's; either way it no longer runs. A signal takes a moment
+            // to end a process on a busy machine.
+            EXPECT_TRUE(EndsWithin(pid, std::chrono::seconds(10))) << "process " << pid << " still runs";
         }
         fs::remove(m_dir.Path() / "pids");
     }
