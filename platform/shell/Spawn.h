@@ -2,12 +2,18 @@
 // WinExec.
 #pragma once
 
+#include <spawn.h>
 #include <sys/types.h>
 
 #include <string>
 #include <vector>
 
 namespace platform::spawn {
+
+// Fills freshly initialised attributes for a child that owes the game
+// nothing: a session of its own, no blocked signals, and the signals that the
+// game ignores or handles back at their defaults.
+void SetCleanChild(posix_spawnattr_t* attributes);
 
 // Starts words[0] (searched on PATH when it holds no slash) with the other
 // words as its arguments, in a session of its own, its input from /dev/null
