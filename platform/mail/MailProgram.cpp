@@ -80,26 +80,36 @@ private:
     bool m_wasPending = false;
 };
 
-bool WaitUntil(pid_t pid, Clock::time_point deadline, int* status)
+// Asks done() every few milliseconds until it says yes or the deadline passes.
+template <typename Done>
+bool PollUntil(Clock::time_point deadline, Done done)
 {
     for (;;) {
-        const pid_t done = waitpid(pid, status, WNOHANG);
-        if (done == pid) return true;
-        if (done < 0 && errno != EINTR) {
-            *status = -1;  // reaped elsewhere: nothing is known of how it ended
-            return true;
-        }
+        if (done()) return true;
         if (Clock::now() >= deadline) return false;
         const timespec pause{0, 10 * 1000 * 1000};
         nanosleep(&pause, nullptr);
     }
 }
 
+bool WaitUntil(pid_t pid, Clock::time_point deadline, int* status)
+{
+    return PollUntil(deadline, [pid, status]() {
+        const pid_t done = waitpid(pid, status, WNOHANG);
+        if (done == pid) return true;
+        if (done < 0 && errno != EINTR) {
+            *status = -1;  // reaped elsewhere: nothing is known of how it ended
+            return true;
+        }
+        return false;
+    });
+}
+
 // Whether the program has ended, seen without reaping it: while it is not
 // reaped, its group id cannot pass to another process.
 bool EndedUnreaped(pid_t pid, Clock::time_point deadline, bool* reapedElsewhere)
 {
-    for (;;) {
+    return PollUntil(deadline, [pid, reapedElsewhere]() {
         siginfo_t info{};
         const int r = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
         if (r == 0 && info.si_pid == pid) return true;
@@ -107,10 +117,8 @@ bool EndedUnreaped(pid_t pid, Clock::time_point deadline, bool* reapedElsewhere)
             *reapedElsewhere = true;
             return true;
         }
-        if (Clock::now() >= deadline) return false;
-        const timespec pause{0, 10 * 1000 * 1000};
-        nanosleep(&pause, nullptr);
-    }
+        return false;
+    });
 }
 
 // The program leads its own process group: the group goes, helpers too,

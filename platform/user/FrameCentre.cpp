@@ -227,16 +227,13 @@ void WriteNoCloseHints(QWidget* widget)
 {
     xcb_connection_t* connection = Connection();
     if (!connection || !widget->windowHandle()) return;
-    static const char kName[] = "_MOTIF_WM_HINTS";
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof(kName) - 1, kName), nullptr);
-    if (!atom) return;
+    const xcb_atom_t atom = Atom(connection, "_MOTIF_WM_HINTS");
+    if (atom == XCB_ATOM_NONE) return;
     const uint32_t hints[5] = {kHintFunctions | kHintDecorations, kFunctionMove, kDecorationBorder | kDecorationTitle,
                                0, 0};
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(widget->winId()), atom->atom,
-                        atom->atom, 32, 5, hints);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(widget->winId()), atom, atom, 32,
+                        5, hints);
     xcb_flush(connection);
-    std::free(atom);
 }
 
 // Qt writes its own hints whenever it sets the window up, so these follow

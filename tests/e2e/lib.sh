@@ -122,6 +122,54 @@ e2e_game() {
 
 e2e_alive() { kill -0 "$gpid" 2>/dev/null; }
 
+# e2e_popup_after SX SY COMMAND...: watches (with $xwatch) for a popup window
+# near that screen point while COMMAND runs; sets $popup to its geometry
+# WxH+X+Y, or fails with the watcher's reason in $work/popup.err.
+e2e_popup_after() {
+  local sx=$1 sy=$2 watcher
+  shift 2
+  "$xwatch" popup "$sx" "$sy" 5000 >"$work/popup.txt" 2>"$work/popup.err" &
+  watcher=$!
+  e2e_started $watcher
+  for _ in $(seq 100); do [ -s "$work/popup.txt" ] && break; sleep 0.05; done
+  "$@"
+  wait "$watcher" || return 1
+  read -r _ popup _ < <(tail -n1 "$work/popup.txt")
+}
+
+# e2e_desktop [EXEC-PROGRAM]: a desktop with no system folders and no
+# well-known browsers, where a stand-in is the default for web pages and
+# http(s) addresses; its desktop entry starts EXEC-PROGRAM (by default the
+# stand-in $work/browser itself, which writes its arguments to
+# $work/browser.args).
+e2e_desktop() {
+  export XDG_DATA_HOME="$work/data" XDG_DATA_DIRS="$work/none" XDG_CONFIG_DIRS="$work/none"
+  export XDG_CURRENT_DESKTOP=X-Generic BROWSER="$work/no-such-browser"
+  unset KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID DESKTOP_SESSION LC_ALL LC_MESSAGES
+  mkdir -p "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME"
+  cat >"$work/browser" <<'SCRIPT'
+#!/bin/sh
+for a in "$@"; do printf '%s\n' "$a"; done >>"$0.args"
+SCRIPT
+  chmod +x "$work/browser"
+  printf '[Desktop Entry]\nType=Application\nName=Stand-in\nExec=%s %%u\n' "${1:-$work/browser}" \
+    >"$XDG_DATA_HOME/applications/standin.desktop"
+  printf '[Default Applications]\ntext/html=standin.desktop\nx-scheme-handler/http=standin.desktop\nx-scheme-handler/https=standin.desktop\n' \
+    >"$XDG_CONFIG_HOME/mimeapps.list"
+}
+
+# opened URL SECONDS: the browser stand-in, which writes its arguments to
+# $work/browser.args, was given exactly that address last.
+opened() {
+  for _ in $(seq $(($2 * 20))); do
+    [ -s "$work/browser.args" ] && break
+    sleep 0.05
+  done
+  [ -s "$work/browser.args" ] || fail_in "the browser was not started"
+  [ "$(tail -n1 "$work/browser.args")" = "$1" ] || fail_in "the browser got $(tail -n1 "$work/browser.args"), not $1"
+  rm -f "$work/browser.args"
+}
+
 e2e_at() { echo "$((X + $1)) $((Y + $2))"; }
 
 # box_text ID: what a message box says, through its copy key.

@@ -28,32 +28,6 @@ site="http://www.merovix.com"
 
 step=setup
 
-
-# The desktop: no system folders, no well-known browsers; the stand-in is
-# the default for web pages.
-desktop() {
-  export XDG_DATA_HOME="$work/data" XDG_DATA_DIRS="$work/none" XDG_CONFIG_DIRS="$work/none"
-  export XDG_CURRENT_DESKTOP=X-Generic BROWSER="$work/no-such-browser"
-  unset KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID DESKTOP_SESSION LC_ALL LC_MESSAGES
-  mkdir -p "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME"
-  printf '#!/bin/sh\nfor a in "$@"; do printf "%%s\\n" "$a"; done >>"$0.args"\n' >"$work/browser"
-  chmod +x "$work/browser"
-  printf '[Desktop Entry]\nType=Application\nName=Stand-in\nExec=%s %%u\n' "$work/browser" \
-    >"$XDG_DATA_HOME/applications/standin.desktop"
-  printf '[Default Applications]\ntext/html=standin.desktop\nx-scheme-handler/http=standin.desktop\n' \
-    >"$XDG_CONFIG_HOME/mimeapps.list"
-}
-
-opened() {  # opened URL SECONDS: the stand-in was given exactly that address last
-  for _ in $(seq $(($2 * 20))); do
-    [ -s "$work/browser.args" ] && break
-    sleep 0.05
-  done
-  [ -s "$work/browser.args" ] || fail_in "the browser was not started"
-  [ "$(tail -n1 "$work/browser.args")" = "$1" ] || fail_in "the browser got $(tail -n1 "$work/browser.args"), not $1"
-  rm -f "$work/browser.args"
-}
-
 # The SMTP sink and msmtp's configuration for it.
 sink() {
   local port
@@ -108,7 +82,7 @@ send_button="180 240"
 
 e2e_begin
 e2e_x "$wm"
-desktop
+e2e_desktop
 export LANG=en_US.UTF-8
 case "$case_" in
 mail)

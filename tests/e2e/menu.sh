@@ -28,50 +28,15 @@ site="http://www.merovix.com"
 
 step=setup
 
-
-# The desktop: no system folders, no well-known browsers; the stand-in is
-# the default for web pages and http(s) addresses.
-desktop() {  # desktop EXEC-PROGRAM
-  export XDG_DATA_HOME="$work/data" XDG_DATA_DIRS="$work/none" XDG_CONFIG_DIRS="$work/none"
-  export XDG_CURRENT_DESKTOP=X-Generic BROWSER="$work/no-such-browser"
-  unset KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID DESKTOP_SESSION LC_ALL LC_MESSAGES
-  mkdir -p "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME"
-  cat >"$work/browser" <<'SCRIPT'
-#!/bin/sh
-for a in "$@"; do printf '%s\n' "$a"; done >>"$0.args"
-SCRIPT
-  chmod +x "$work/browser"
-  printf '[Desktop Entry]\nType=Application\nName=Stand-in\nExec=%s %%u\n' "$1" \
-    >"$XDG_DATA_HOME/applications/standin.desktop"
-  printf '[Default Applications]\ntext/html=standin.desktop\nx-scheme-handler/http=standin.desktop\nx-scheme-handler/https=standin.desktop\n' \
-    >"$XDG_CONFIG_HOME/mimeapps.list"
-}
-
-# opened URL SECONDS: the stand-in was given exactly that address last.
-opened() {
-  for _ in $(seq $(($2 * 20))); do
-    [ -s "$work/browser.args" ] && break
-    sleep 0.05
-  done
-  [ -s "$work/browser.args" ] || fail_in "the browser was not started"
-  [ "$(tail -n1 "$work/browser.args")" = "$1" ] || fail_in "the browser got $(tail -n1 "$work/browser.args"), not $1"
-  rm -f "$work/browser.args"
-}
-
 # open_menu BX BY: a right click there; sets $menu to the geometry WxH+X+Y of
 # the popup that shows, which must have its corner at the pointer.
 open_menu() {
-  local sx sy watcher
+  local sx sy
   read -r sx sy <<<"$(e2e_at "$1" "$2")"
   xdotool mousemove "$sx" "$sy"
   sleep 0.2
-  "$xwatch" popup "$sx" "$sy" 5000 >"$work/popup.txt" 2>"$work/popup.err" &
-  watcher=$!
-  e2e_started $watcher
-  for _ in $(seq 100); do [ -s "$work/popup.txt" ] && break; sleep 0.05; done
-  xdotool click 3
-  wait "$watcher" || fail_in "no menu showed: $(cat "$work/popup.err")"
-  read -r _ menu _ < <(tail -n1 "$work/popup.txt")
+  e2e_popup_after "$sx" "$sy" xdotool click 3 || fail_in "no menu showed: $(cat "$work/popup.err")"
+  menu=$popup
   [ "${menu#*+}" = "$sx+$sy" ] || fail_in "the menu ($menu) does not start at the pointer ($sx, $sy)"
   sleep 0.3
 }
@@ -107,7 +72,7 @@ e2e_begin
 e2e_x "$wm"
 browser="$work/browser"
 [ "$case_" = no-browser ] && browser="$work/gone/browser"
-desktop "$browser"
+e2e_desktop "$browser"
 [ "$case_" = web-de ] && export LANG=de_DE.UTF-8 || export LANG=en_US.UTF-8
 step="start-up"
 e2e_game "$exe"

@@ -211,16 +211,11 @@ file_box() {
 
 # menu_key KEY: a right click on the board opens its menu, then KEY.
 menu_key() {
-  local sx sy watcher
+  local sx sy
   read -r sx sy <<<"$(e2e_at "${pad_x[2]}" "${pad_y[2]}")"
   xdotool mousemove "$sx" "$sy"
   sleep 0.2
-  "$xwatch" popup "$sx" "$sy" 5000 >"$work/popup.txt" 2>"$work/popup.err" &
-  watcher=$!
-  e2e_started $watcher
-  for _ in $(seq 100); do [ -s "$work/popup.txt" ] && break; sleep 0.05; done
-  xdotool click 3
-  wait "$watcher" || fail_in "no menu showed: $(cat "$work/popup.err")"
+  e2e_popup_after "$sx" "$sy" xdotool click 3 || fail_in "no menu showed: $(cat "$work/popup.err")"
   sleep 0.3
   xdotool key "$1"
   sleep 0.5
@@ -291,17 +286,12 @@ scores_file() {
 # hover_tip BX BY: the pointer comes from off the board to rest there; sets
 # $tip to the geometry of the tooltip window that shows near it.
 hover_tip() {
-  local sx sy watcher
+  local sx sy
   read -r sx sy <<<"$(e2e_at "$1" "$2")"
   xdotool mousemove 20 20
   sleep 1
-  "$xwatch" popup "$sx" "$sy" 5000 >"$work/popup.txt" 2>"$work/popup.err" &
-  watcher=$!
-  e2e_started $watcher
-  for _ in $(seq 100); do [ -s "$work/popup.txt" ] && break; sleep 0.05; done
-  xdotool mousemove $((sx - 20)) $((sy - 4)) sleep 0.1 mousemove "$sx" "$sy"
-  wait "$watcher" || return 1
-  read -r _ tip _ < <(tail -n1 "$work/popup.txt")
+  e2e_popup_after "$sx" "$sy" xdotool mousemove $((sx - 20)) $((sy - 4)) sleep 0.1 mousemove "$sx" "$sy" || return 1
+  tip=$popup
 }
 
 scores_title='^Best results in - Beginner - mode$'
