@@ -6,6 +6,7 @@
 #include <QSettings>
 
 #include <dlfcn.h>
+#include <malloc.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -365,6 +366,10 @@ std::string platform::DisplayProblem(int argc, char** argv)
 
 int AfxWinMain(int argc, char** argv)
 {
+    // The start decodes and frees pictures of up to a megabyte each, one
+    // after the other. Above its own threshold glibc maps and unmaps each
+    // such block, so every picture would fault in fresh zeroed pages; kept
+    // in the heap, the next picture reuses the pages of the last.
     // Checked before Qt loads its platform: Qt ends a failed platform with
     // an abort and a hint to reinstall.
     const std::string problem = platform::DisplayProblem(argc, argv);
@@ -372,9 +377,12 @@ int AfxWinMain(int argc, char** argv)
         std::fprintf(stderr, "%s\n", problem.c_str());
         return 1;
     }
-    platform::PrepareFonts();
+    // Fonts are made ahead unless every measure the start needs is known.
+    const bool measuresKnown = platform::OpenMeasureCache(ExecutableBaseName().GetString());
+    if (!measuresKnown) platform::PrepareFonts();
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    if (!platform::CheckMeasureCacheDesktop() && measuresKnown) platform::PrepareFonts();
     platform::PrepareDialogFont();
     // Qt's pixmap cache trims itself on a 30-second timer that would wake
     // the idle game; what Qt keeps there (the style's pieces of the slider,

@@ -138,6 +138,7 @@ QFont UnnarrowedFontOf(const LOGFONTA& lf, bool* standIn, int* pixelsOut)
 
 QFont QtFontOf(const LOGFONTA& lf)
 {
+    platform::NoteFontsInUse();
     AwaitFontsAhead();
     bool standIn = false;
     int pixels = 0;
@@ -283,10 +284,15 @@ BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, LPSIZE size)
 {
     HDC__* d = DCOf(dc);
     if (!d || !size || !qGuiApp || (!text && length != 0)) return FALSE;
+    if (length < 0) length = static_cast<int>(std::strlen(text));
+    const LOGFONTA& lf = d->font ? d->font->logFont : StockAs<HFONT__>(SYSTEM_FONT)->logFont;
+    const bool early = platform::MeasuresFromCache();
+    if (early && platform::CachedTextExtent(lf, text, length, size)) return TRUE;
     const QFontMetrics metrics(ContextFont(d));
     const QString s = TextOf(text, length);
     size->cx = metrics.horizontalAdvance(s);
     size->cy = metrics.height();
+    if (early) platform::RememberTextExtent(lf, text, length, *size);
     return TRUE;
 }
 

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/gdi/Gdi.h"
 
@@ -177,6 +178,22 @@ QFont FontOf(HFONT font);
 void PrepareFonts();
 void PrepareDialogFont();
 void FinishFonts();
+
+// Text measures remembered from earlier starts (MeasureCache.cpp). Open
+// reads them, before the application object is made, for a cache folder
+// of that name; it and CheckMeasureCacheDesktop, once the application
+// object is made, say whether any measure can still be used. Until the
+// program needs its first real font, GetTextExtentPoint32A answers from
+// them and remembers what it had to measure.
+bool OpenMeasureCache(const std::string& folderName);
+bool CheckMeasureCacheDesktop();
+bool MeasuresFromCache();
+void NoteFontsInUse();
+bool CachedTextExtent(const LOGFONTA& font, const char* text, int length, SIZE* size);
+void RememberTextExtent(const LOGFONTA& font, const char* text, int length, const SIZE& size);
+// What the remembered measures depend on, as two digests.
+std::string FontFilesFingerprint();
+std::string DesktopFingerprint();
 
 inline QColor ColorOf(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 inline COLORREF ColorRefOf(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }

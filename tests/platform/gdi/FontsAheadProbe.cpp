@@ -2,6 +2,10 @@
 // a process that makes its fonts ahead on their own thread (as the program
 // does at start) or one that makes them when first needed:
 //   fonts_ahead_probe ahead|plain
+// or, with the remembered measures of earlier runs as the program opens
+// them (in XDG_CACHE_HOME/probe), the measure of the first text in the GUI
+// font and whether a real font had to be made for it:
+//   fonts_ahead_probe remembered
 #include <QApplication>
 
 #include <cstdio>
@@ -13,9 +17,23 @@
 int main(int argc, char** argv)
 {
     const bool ahead = argc > 1 && std::strcmp(argv[1], "ahead") == 0;
+    const bool remembered = argc > 1 && std::strcmp(argv[1], "remembered") == 0;
     if (ahead) platform::PrepareFonts();
+    if (remembered) platform::OpenMeasureCache("probe");
     QApplication application(argc, argv);
     if (ahead) platform::PrepareDialogFont();
+    if (remembered) {
+        platform::CheckMeasureCacheDesktop();
+        HDC dc = CreateCompatibleDC(nullptr);
+        SIZE size{0, 0};
+        const char* text = "http://www.example.com/";
+        SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+        const bool ok = GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
+        std::printf("%s: %ld x %ld\nfont made: %s\n", text, static_cast<long>(size.cx), static_cast<long>(size.cy),
+                    platform::MeasuresFromCache() ? "no" : "yes");
+        DeleteDC(dc);
+        return ok ? 0 : 1;
+    }
 
     struct Font {
         int height;
