@@ -366,10 +366,12 @@ std::string platform::DisplayProblem(int argc, char** argv)
 
 int AfxWinMain(int argc, char** argv)
 {
-    // The start decodes and frees pictures of up to a megabyte each, one
-    // after the other. Above its own threshold glibc maps and unmaps each
-    // such block, so every picture would fault in fresh zeroed pages; kept
-    // in the heap, the next picture reuses the pages of the last.
+    // The start decodes pictures and builds regions from them one after the
+    // other, each with blocks of up to a megabyte that live only for a
+    // moment. glibc maps each such block afresh and unmaps it when freed,
+    // and faulting in and clearing those pages was a third of the start's
+    // work; from the heap, the next block reuses the last one's pages.
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
     // Checked before Qt loads its platform: Qt ends a failed platform with
     // an abort and a hint to reinstall.
     const std::string problem = platform::DisplayProblem(argc, argv);

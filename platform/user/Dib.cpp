@@ -41,6 +41,15 @@ int Expand(uint32_t value, const BitfieldChannel& c)
     return static_cast<int>((static_cast<uint64_t>(v) * 255 + max / 2) / max);
 }
 
+// A row of 24-bit pixels. The pointers never overlap: said so, the
+// compiler need not read the source again after each store.
+void Row24(const unsigned char* __restrict src, QRgb* __restrict dst, int width)
+{
+    for (int x = 0; x < width; ++x)
+        dst[x] = 0xFF000000u | (static_cast<QRgb>(src[3 * x + 2]) << 16) | (static_cast<QRgb>(src[3 * x + 1]) << 8) |
+                 src[3 * x];
+}
+
 // Checks the DIB against its data and, with out, decodes its pixels.
 bool ReadDib(const unsigned char* data, size_t size, DibHeader* header, DecodedDib* out, const COLORMAP* maps,
              int mapCount, int heightOverride, bool keepAlpha)
@@ -191,7 +200,7 @@ bool ReadDib(const unsigned char* data, size_t size, DibHeader* header, DecodedD
                 }
                 break;
             case 24:
-                for (int x = 0; x < width; ++x) dst[x] = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
+                Row24(src, dst, width);
                 break;
             case 32:
                 if (plain32 && !alpha.mask) {

@@ -40,8 +40,8 @@ struct DibHeader {
 bool CheckDib(const unsigned char* data, size_t size, DibHeader* header);
 
 // The bitmap resource of the module as raw bytes (a .bmp file or a DIB), or
-// null; honours the hidden resources.
-const unsigned char* BitmapResourceData(HINSTANCE instance, int id, size_t* size);
+// null; honours the hidden resources. embedded as for ResourceBytes.
+const unsigned char* BitmapResourceData(HINSTANCE instance, int id, size_t* size, bool* embedded = nullptr);
 
 // The picture of an icon or cursor closest to the given size (ARGB32), and
 // its hot spot; a null image for a bad handle.

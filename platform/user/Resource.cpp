@@ -8,6 +8,9 @@
 #include <QResource>
 #include <QString>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -96,8 +99,9 @@ bool ParseName(LPCSTR name, int* id)
     return true;
 }
 
-const unsigned char* ResourceBytes(LPCSTR type, int id, size_t* size)
+const unsigned char* ResourceBytes(LPCSTR type, int id, size_t* size, bool* embedded)
 {
+    if (embedded) *embedded = false;
     const std::string family = Family(type);
     if (IsHidden(family, id)) return nullptr;
     std::vector<std::string> keys{platform::ResourceTypeKey(type)};
@@ -109,7 +113,9 @@ const unsigned char* ResourceBytes(LPCSTR type, int id, size_t* size)
             return static_cast<const unsigned char*>(r->data);
         }
     }
-    return EmbeddedFile(family, id, size);
+    const unsigned char* data = EmbeddedFile(family, id, size);
+    if (embedded) *embedded = data != nullptr;
+    return data;
 }
 
 }  // namespace platform::user
@@ -175,10 +181,11 @@ const unsigned char* EmbeddedResourceData(LPCSTR type, int id, size_t* size)
     return EmbeddedFile(family, id, size);
 }
 
-const unsigned char* BitmapResourceData(HINSTANCE instance, int id, size_t* size)
+const unsigned char* BitmapResourceData(HINSTANCE instance, int id, size_t* size, bool* embedded)
 {
+    if (embedded) *embedded = false;
     if (!instance || !IsExecutableModule(instance)) return nullptr;
-    return ResourceBytes(RT_BITMAP, id, size);
+    return ResourceBytes(RT_BITMAP, id, size, embedded);
 }
 
 }  // namespace platform
@@ -278,6 +285,22 @@ BOOL FreeResource(HGLOBAL)
     return FALSE;
 }
 
+namespace {
+
+// Once a picture is decoded, its bytes in the executable are not read again
+// (another load reads them back from the file): their pages leave the
+// program's memory. Only for the compiled-in, read-only bytes: dropping
+// pages of writable memory would clear them.
+void ReleasePages(const unsigned char* data, size_t size)
+{
+    static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+}
+
+}  // namespace
+
 HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name)
 {
     int id = 0;
@@ -287,7 +310,8 @@ HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name)
         return nullptr;
     }
     size_t size = 0;
-    const unsigned char* data = platform::BitmapResourceData(instance, id, &size);
+    bool embedded = false;
+    const unsigned char* data = platform::BitmapResourceData(instance, id, &size, &embedded);
     if (!data) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
@@ -308,6 +332,7 @@ HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name)
             SetLastError(ERROR_INVALID_DATA);
             return nullptr;
         }
+        if (embedded) ReleasePages(data, size);
         return platform::CreateBitmapFromImage(dib.image, dib.bitsPixel);
     }
     std::weak_ptr<platform::PendingPicture>& waiting = WaitingPictures()[data];
@@ -316,9 +341,11 @@ HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name)
         picture = std::make_shared<platform::PendingPicture>();
         picture->width = header.width;
         picture->height = header.height;
-        picture->decode = [data, size]() {
+        picture->decode = [data, size, embedded]() {
             platform::DecodedDib dib;
-            return platform::DecodeDib(data, size, &dib) ? dib.image : QImage();
+            if (!platform::DecodeDib(data, size, &dib)) return QImage();
+            if (embedded) ReleasePages(data, size);
+            return dib.image;
         };
         waiting = picture;
     }

@@ -28,6 +28,8 @@ bool IsHidden(const std::string& family, int id);
 bool ParseName(LPCSTR name, int* id);
 // The raw bytes of a resource: the C++ data registered under its type (or
 // the other type of its family), else the embedded file.
-const unsigned char* ResourceBytes(LPCSTR type, int id, size_t* size);
+// embedded, when given, tells whether the bytes are the program's own,
+// compiled in and read-only.
+const unsigned char* ResourceBytes(LPCSTR type, int id, size_t* size, bool* embedded = nullptr);
 
 }  // namespace platform::user
