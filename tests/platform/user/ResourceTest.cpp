@@ -294,6 +294,50 @@ TEST_F(Resources, BitmapsOfOneResourceShareThePictureButNotTheirChanges)
     }
 }
 
+// A decoded picture gives back the memory pages of its compiled-in bytes;
+// the bytes read the same afterwards, and registered bytes, which lie in
+// writable memory, are left alone.
+TEST_F(Resources, DecodingLeavesTheResourceBytesIntact)
+{
+    testfiles::Picture p;
+    p.width = 120;
+    p.height = 90;
+    for (int i = 0; i < p.width * p.height; ++i) p.rgb.push_back(static_cast<uint32_t>(0x0F1E2D + i * 0x030507) & 0xFFFFFFu);
+    static Bytes file;  // registered data must stay
+    file = testfiles::BmpFile(p, 24);
+    const Bytes copy = file;
+    platform::RegisterResource(RT_BITMAP, 9970, file.data(), file.size());
+    std::vector<uint32_t> expected;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) expected.push_back(p.At(x, y));
+
+    std::vector<int> embedded;
+    for (const ResFile& f : ResFiles("bitmaps", ".bmp")) embedded.push_back(f.id);
+    std::vector<std::vector<uint32_t>> first;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        HBITMAP registered = LoadBitmapA(m_module, MAKEINTRESOURCEA(9970));
+        ASSERT_NE(registered, nullptr);
+        EXPECT_EQ(testfiles::ReadPixels(registered), expected);
+        EXPECT_TRUE(file == copy);
+        DeleteObject(registered);
+        for (size_t i = 0; i < embedded.size(); ++i) {
+            HBITMAP b = LoadBitmapA(m_module, MAKEINTRESOURCEA(embedded[i]));
+            ASSERT_NE(b, nullptr);
+            if (round == 0) first.push_back(testfiles::ReadPixels(b));
+            else EXPECT_EQ(testfiles::ReadPixels(b), first[i]) << embedded[i];
+            size_t size = 0;
+            HRSRC found = FindResourceA(m_module, MAKEINTRESOURCEA(embedded[i]), RT_BITMAP);
+            ASSERT_NE(found, nullptr);
+            size = SizeofResource(m_module, found);
+            const Bytes bytes = ReadFile(ResFiles("bitmaps", ".bmp")[i].path);
+            ASSERT_EQ(size, bytes.size() - 14);
+            EXPECT_EQ(std::memcmp(LockResource(LoadResource(m_module, found)), bytes.data() + 14, size), 0);
+            DeleteObject(b);
+        }
+    }
+}
+
 TEST_F(Resources, EmbeddedFilesCanBeHidden)
 {
     const std::vector<ResFile> sounds = ResFiles("sounds", ".wav");
