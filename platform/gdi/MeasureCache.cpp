@@ -268,11 +268,12 @@ std::string FontFilesFingerprint()
                                 "XDG_SESSION_TYPE"}))
             s += "env " + v + '\n';
     }
+    // The configuration files one by one (an edited file keeps its folder's
+    // time); of the font and cache folders their own times, which change
+    // when fc-cache writes a cache after fonts came or went.
     std::string sysroot = Variable("FONTCONFIG_SYSROOT");
-    for (const char* f : {"/etc/fonts", "/etc/fonts/conf.d", "/usr/share/fonts", "/usr/local/share/fonts",
-                          "/var/cache/fontconfig", "/usr/share/fontconfig/conf.avail"})
-        AddFolder(s, sysroot + f);
-    AddStat(s, sysroot + "/etc/fonts/fonts.conf");
+    for (const char* f : {"/etc/fonts", "/etc/fonts/conf.d"}) AddFolder(s, sysroot + f);
+    for (const char* f : {"/usr/share/fonts", "/usr/local/share/fonts", "/var/cache/fontconfig"}) AddStat(s, sysroot + f);
     if (const std::string file = Variable("FONTCONFIG_FILE"); !file.empty()) AddStat(s, file);
     std::istringstream paths(Variable("FONTCONFIG_PATH"));
     for (std::string p; std::getline(paths, p, ':');)
@@ -285,12 +286,12 @@ std::string FontFilesFingerprint()
         AddFolder(s, config + "/fontconfig");
         AddFolder(s, config + "/fontconfig/conf.d");
     }
-    if (!data.empty()) AddFolder(s, data + "/fonts");
-    if (!cache.empty()) AddFolder(s, cache + "/fontconfig");
+    if (!data.empty()) AddStat(s, data + "/fonts");
+    if (!cache.empty()) AddStat(s, cache + "/fontconfig");
     if (!home.empty()) {
         AddStat(s, home + "/.fonts.conf");
         AddFolder(s, home + "/.fonts.conf.d");
-        AddFolder(s, home + "/.fonts");
+        AddStat(s, home + "/.fonts");
     }
     return Digest(s);
 }
