@@ -23,6 +23,7 @@
 #include "platform/sound/Sound.h"
 
 #include <alsa/asoundlib.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -49,6 +50,46 @@ using std::chrono::milliseconds;
 // messages; on a machine without sound that would be one line per sound.
 void quietErrorHandler(const char*, int, const char*, int, const char*, ...) {}
 
+// libasound is loaded by the sound thread when it first has work: a start
+// without sound neither maps the library nor pays for its relocations
+// (about a megabyte and half a millisecond). Without the library there is
+// no output, as without a sound card.
+struct AlsaLibrary {
+#define QUORVEL_ALSA(X)                                                                                  \
+    X(snd_pcm_open) X(snd_pcm_close) X(snd_pcm_state) X(snd_pcm_recover) X(snd_pcm_delay) X(snd_pcm_writei) \
+    X(snd_pcm_wait) X(snd_pcm_start) X(snd_pcm_set_params) X(snd_pcm_get_params) X(snd_pcm_drop)          \
+    X(snd_pcm_drain) X(snd_pcm_avail) X(snd_lib_error_set_handler)
+#define QUORVEL_ALSA_POINTER(name) decltype(&::name) name = nullptr;
+    QUORVEL_ALSA(QUORVEL_ALSA_POINTER)
+#undef QUORVEL_ALSA_POINTER
+    bool loaded = false;
+
+    void load()
+    {
+        void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return;
+        bool all = true;
+#define QUORVEL_ALSA_LOOKUP(name)                                                  \
+    name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));           \
+    all = all && name != nullptr;
+        QUORVEL_ALSA(QUORVEL_ALSA_LOOKUP)
+#undef QUORVEL_ALSA_LOOKUP
+#undef QUORVEL_ALSA
+        if (!all) {
+            dlclose(library);
+            return;
+        }
+        snd_lib_error_set_handler(quietErrorHandler);
+        loaded = true;  // stays loaded: the library keeps its configuration cache
+    }
+};
+
+// Written by the sound thread before its first task, read only by it after.
+AlsaLibrary alsa;
+
+// Bytes of one sample of the formats the parser and the beeps give.
+size_t SampleBytes(snd_pcm_format_t format) { return format == SND_PCM_FORMAT_U8 ? 1 : 2; }
+
 constexpr const char* kDevice = "default";
 // The output's buffer. PulseAudio runs a sink in blocks of about a quarter of
 // the shortest buffer attached, and a play starts on such a block: 20 ms
@@ -74,7 +115,7 @@ struct PcmFormat {
     snd_pcm_format_t format;
     unsigned channels;
     unsigned rate;
-    size_t frameBytes() const { return static_cast<size_t>(channels) * static_cast<size_t>(snd_pcm_format_physical_width(format) / 8); }
+    size_t frameBytes() const { return static_cast<size_t>(channels) * SampleBytes(format); }
 };
 
 struct WaveImage {
@@ -218,8 +259,8 @@ private:
 bool waitForRoom(snd_pcm_t* pcm, Clock::time_point deadline) {
     const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return false;
-    const int ready = snd_pcm_wait(pcm, static_cast<int>(std::min<int64_t>(left, 1000)));
-    return ready >= 0 || snd_pcm_recover(pcm, ready, 1) >= 0;
+    const int ready = alsa.snd_pcm_wait(pcm, static_cast<int>(std::min<int64_t>(left, 1000)));
+    return ready >= 0 || alsa.snd_pcm_recover(pcm, ready, 1) >= 0;
 }
 
 bool writeAll(snd_pcm_t* pcm, Source& source, Clock::time_point deadline) {
@@ -228,11 +269,11 @@ bool writeAll(snd_pcm_t* pcm, Source& source, Clock::time_point deadline) {
         const size_t count = static_cast<size_t>(std::min<uint64_t>(kBlockFrames, source.frames() - done));
         const uint8_t* p = source.block(done, count);
         for (size_t left = count; left > 0;) {
-            const snd_pcm_sframes_t n = snd_pcm_writei(pcm, p, left);
+            const snd_pcm_sframes_t n = alsa.snd_pcm_writei(pcm, p, left);
             if (n == -EAGAIN) {
                 if (!waitForRoom(pcm, deadline)) return false;
             } else if (n < 0) {
-                if (snd_pcm_recover(pcm, static_cast<int>(n), 1) < 0) return false;
+                if (alsa.snd_pcm_recover(pcm, static_cast<int>(n), 1) < 0) return false;
             } else {
                 p += static_cast<size_t>(n) * frameBytes;
                 left -= static_cast<size_t>(n);
@@ -252,21 +293,21 @@ bool writeAll(snd_pcm_t* pcm, Source& source, Clock::time_point deadline) {
 // and the rest plays out afterwards.
 bool waitUntilTaken(snd_pcm_t* pcm, unsigned rate, Clock::time_point deadline) {
     // A sound shorter than the buffer has not started by itself.
-    if (snd_pcm_state(pcm) == SND_PCM_STATE_PREPARED && snd_pcm_start(pcm) < 0) return false;
+    if (alsa.snd_pcm_state(pcm) == SND_PCM_STATE_PREPARED && alsa.snd_pcm_start(pcm) < 0) return false;
     snd_pcm_uframes_t bufferFrames = 0, periodFrames = 0;
     snd_pcm_sframes_t delay = 0;
     snd_pcm_sframes_t beyond = 0;
-    if (snd_pcm_get_params(pcm, &bufferFrames, &periodFrames) == 0 && snd_pcm_delay(pcm, &delay) == 0) {
-        const snd_pcm_sframes_t avail = snd_pcm_avail(pcm);
+    if (alsa.snd_pcm_get_params(pcm, &bufferFrames, &periodFrames) == 0 && alsa.snd_pcm_delay(pcm, &delay) == 0) {
+        const snd_pcm_sframes_t avail = alsa.snd_pcm_avail(pcm);
         if (avail >= 0 && static_cast<snd_pcm_uframes_t>(avail) <= bufferFrames)
             beyond = std::clamp<snd_pcm_sframes_t>(delay - static_cast<snd_pcm_sframes_t>(bufferFrames - static_cast<snd_pcm_uframes_t>(avail)), 0,
                                                    static_cast<snd_pcm_sframes_t>(bufferFrames));
     }
     for (;;) {
-        const snd_pcm_state_t state = snd_pcm_state(pcm);
+        const snd_pcm_state_t state = alsa.snd_pcm_state(pcm);
         if (state == SND_PCM_STATE_XRUN) return true;
         if (state != SND_PCM_STATE_RUNNING) return false;
-        const int err = snd_pcm_delay(pcm, &delay);
+        const int err = alsa.snd_pcm_delay(pcm, &delay);
         if (err == -EPIPE || (err == 0 && delay <= beyond)) return true;
         if (err < 0) return false;
         const auto now = Clock::now();
@@ -330,13 +371,13 @@ public:
 
 private:
     SoundThread() {
-        snd_lib_error_set_handler(quietErrorHandler);
         std::thread([this] { loop(); }).detach();
     }
 
     bool stalled() const { return m_current && m_current->abandoned; }
 
     void loop() {
+        alsa.load();
         std::unique_lock lock(m_mutex);
         for (;;) {
             if (m_linger)
@@ -374,18 +415,19 @@ private:
     }
 
     snd_pcm_t* open() {
+        if (!alsa.loaded) return nullptr;
         snd_pcm_t* pcm = nullptr;
-        int err = snd_pcm_open(&pcm, kDevice, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+        int err = alsa.snd_pcm_open(&pcm, kDevice, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
         // The last play's output may hold a device that only one can open.
         if (err == -EBUSY && m_linger) {
             closeLinger();
-            err = snd_pcm_open(&pcm, kDevice, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+            err = alsa.snd_pcm_open(&pcm, kDevice, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
         }
         return err < 0 ? nullptr : pcm;
     }
 
     void closeLinger() {
-        if (m_linger) snd_pcm_close(m_linger);
+        if (m_linger) alsa.snd_pcm_close(m_linger);
         m_linger = nullptr;
     }
 
@@ -401,12 +443,12 @@ private:
             return Outcome::NoOutput;
         }
         if (task.kind == Task::Kind::Probe) {
-            snd_pcm_close(pcm);
+            alsa.snd_pcm_close(pcm);
             return Outcome::Done;
         }
         const PcmFormat format = task.source ? task.source->format() : PcmFormat{SND_PCM_FORMAT_S16_LE, 1, kBeepRate};
-        if (snd_pcm_set_params(pcm, format.format, SND_PCM_ACCESS_RW_INTERLEAVED, format.channels, format.rate, 1, kLatencyUs) < 0) {
-            snd_pcm_close(pcm);
+        if (alsa.snd_pcm_set_params(pcm, format.format, SND_PCM_ACCESS_RW_INTERLEAVED, format.channels, format.rate, 1, kLatencyUs) < 0) {
+            alsa.snd_pcm_close(pcm);
             return Outcome::Failed;
         }
         // This output is attached now: the last one can go.
@@ -416,7 +458,7 @@ private:
             return Outcome::Done;
         }
         if (abandoned(task)) {
-            snd_pcm_close(pcm);
+            alsa.snd_pcm_close(pcm);
             return Outcome::Failed;
         }
         markOpened(task);
@@ -426,11 +468,11 @@ private:
         if (played && !abandoned(task)) {
             // Without blocking: the rest plays out while the output stays
             // attached (a file output writes what it holds here).
-            snd_pcm_drain(pcm);
+            alsa.snd_pcm_drain(pcm);
             keep(pcm);
         } else {
-            snd_pcm_drop(pcm);
-            snd_pcm_close(pcm);
+            alsa.snd_pcm_drop(pcm);
+            alsa.snd_pcm_close(pcm);
         }
         return played ? Outcome::Done : Outcome::Failed;
     }
