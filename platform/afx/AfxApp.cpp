@@ -379,12 +379,11 @@ int AfxWinMain(int argc, char** argv)
         std::fprintf(stderr, "%s\n", problem.c_str());
         return 1;
     }
-    // Fonts are made ahead unless every measure the start needs is known.
-    const bool measuresKnown = platform::OpenMeasureCache(ExecutableBaseName().GetString());
-    if (!measuresKnown) platform::PrepareFonts();
+    platform::OpenMeasureCache(ExecutableBaseName().GetString());
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    if (!platform::CheckMeasureCacheDesktop() && measuresKnown) platform::PrepareFonts();
+    // Fonts are made ahead unless the measures the start needs are known.
+    if (!platform::CheckMeasureCache()) platform::PrepareFonts();
     platform::PrepareDialogFont();
     // Qt's pixmap cache trims itself on a 30-second timer that would wake
     // the idle game; what Qt keeps there (the style's pieces of the slider,

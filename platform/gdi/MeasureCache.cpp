@@ -17,6 +17,7 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <link.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,6 +54,7 @@ struct Cache {
     std::deque<Entry> entries;
     bool desktopChecked = false;
     std::atomic<bool> fontsInUse{false};
+    std::future<void> reading;  // the files' fingerprint and the stored measures
 };
 
 Cache& TheCache()
@@ -84,36 +87,37 @@ std::string Variable(const char* name)
     return v ? v : "";
 }
 
-// One line per path: what stat says of it (and of the link itself), or
+std::string StatLine(const struct stat& s)
+{
+    return std::to_string(s.st_dev) + ':' + std::to_string(s.st_ino) + ':' + std::to_string(s.st_size) + ':' +
+           std::to_string(s.st_mtim.tv_sec) + '.' + std::to_string(s.st_mtim.tv_nsec);
+}
+
+// One line per path: what stat says of it (of a link, the link itself), or
 // that it is missing.
 void AddStat(std::string& out, const std::string& path)
 {
-    out += path;
     struct stat s {};
-    if (lstat(path.c_str(), &s) == 0) {
-        out += " l" + std::to_string(s.st_dev) + ':' + std::to_string(s.st_ino) + ':' + std::to_string(s.st_size) +
-               ':' + std::to_string(s.st_mtim.tv_sec) + '.' + std::to_string(s.st_mtim.tv_nsec);
-        if (S_ISLNK(s.st_mode) && stat(path.c_str(), &s) == 0)
-            out += " t" + std::to_string(s.st_dev) + ':' + std::to_string(s.st_ino) + ':' + std::to_string(s.st_size) +
-                   ':' + std::to_string(s.st_mtim.tv_sec) + '.' + std::to_string(s.st_mtim.tv_nsec);
-    } else {
-        out += " missing";
-    }
-    out += '\n';
+    out += path + (lstat(path.c_str(), &s) == 0 ? ' ' + StatLine(s) : std::string(" missing")) + '\n';
 }
 
-// The folder and every entry in it, in name order.
+// The folder and every entry in it, in name order; links are not followed
+// (the folders they point into count by their own times).
 void AddFolder(std::string& out, const std::string& folder)
 {
     AddStat(out, folder);
     DIR* dir = opendir(folder.c_str());
     if (!dir) return;
-    std::vector<std::string> names;
-    while (const dirent* e = readdir(dir))
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+    std::vector<std::string> lines;
+    while (const dirent* e = readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        struct stat s {};
+        const bool ok = fstatat(dirfd(dir), e->d_name, &s, AT_SYMLINK_NOFOLLOW) == 0;
+        lines.push_back(std::string(e->d_name) + (ok ? ' ' + StatLine(s) : std::string(" missing")));
+    }
     closedir(dir);
-    std::sort(names.begin(), names.end());
-    for (const std::string& n : names) AddStat(out, folder + '/' + n);
+    std::sort(lines.begin(), lines.end());
+    for (const std::string& l : lines) out += folder + '/' + l + '\n';
 }
 
 bool IsOneOfNames(const std::string& name, std::initializer_list<const char*> names)
@@ -121,10 +125,16 @@ bool IsOneOfNames(const std::string& name, std::initializer_list<const char*> na
     return std::any_of(names.begin(), names.end(), [&name](const char* n) { return name == n; });
 }
 
-std::string LibraryOf(const void* address)
+// Where a loaded library lies, or nothing.
+std::string LibraryPath(const char* soname)
 {
-    Dl_info info{};
-    return dladdr(address, &info) && info.dli_fname ? info.dli_fname : "";
+    void* handle = dlopen(soname, RTLD_LAZY | RTLD_NOLOAD);
+    if (!handle) return std::string();
+    link_map* map = nullptr;
+    std::string path;
+    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name) path = map->l_name;
+    dlclose(handle);
+    return path;
 }
 
 std::string HomeFolder(const char* variable, const char* fallback)
@@ -246,16 +256,25 @@ std::string KeyOf(const LOGFONTA& lf, const char* text, int length)
 
 }  // namespace
 
-namespace platform {
+namespace {
 
-std::string FontFilesFingerprint()
+// What the fingerprint of the font files looks at. Made from the
+// environment on the program's thread; looking is then free to run on
+// another while Qt starts (and may change the environment).
+struct FilesToLook {
+    std::string environment;
+    std::vector<std::string> paths;    // each by its own stat
+    std::vector<std::string> folders;  // each with its entries
+};
+
+FilesToLook WhatToLookAt()
 {
-    std::string s = "program ";
+    FilesToLook look;
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
-    if (n > 0) AddStat(s, std::string(self, static_cast<size_t>(n)));
-    const std::string gui = LibraryOf(reinterpret_cast<const void*>(&QFontDatabase::families));
-    if (!gui.empty()) AddStat(s, gui);
+    if (n > 0) look.paths.emplace_back(self, static_cast<size_t>(n));
+    // Qt's font engine lives in its GUI library.
+    if (std::string gui = LibraryPath("libQt6Gui.so.6"); !gui.empty()) look.paths.push_back(std::move(gui));
     // What fontconfig and Qt read from the environment, the locale among it
     // (fontconfig prefers fonts for the user's language).
     for (char** e = environ; e && *e; ++e) {
@@ -266,35 +285,52 @@ std::string FontFilesFingerprint()
             IsOneOfNames(name, {"HOME", "DESKTOP_SESSION", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
                                 "XDG_CONFIG_DIRS", "XDG_DATA_DIRS", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP",
                                 "XDG_SESSION_TYPE"}))
-            s += "env " + v + '\n';
+            look.environment += "env " + v + '\n';
     }
-    // The configuration files one by one (an edited file keeps its folder's
-    // time); of the font and cache folders their own times, which change
-    // when fc-cache writes a cache after fonts came or went.
-    std::string sysroot = Variable("FONTCONFIG_SYSROOT");
-    for (const char* f : {"/etc/fonts", "/etc/fonts/conf.d"}) AddFolder(s, sysroot + f);
-    for (const char* f : {"/usr/share/fonts", "/usr/local/share/fonts", "/var/cache/fontconfig"}) AddStat(s, sysroot + f);
-    if (const std::string file = Variable("FONTCONFIG_FILE"); !file.empty()) AddStat(s, file);
+    // The configuration's entries one by one (an edited file keeps its
+    // folder's time); of the folders its links point into, and of the font
+    // and cache folders, their own times, which change when a package
+    // replaces a file or fc-cache writes a cache after fonts came or went.
+    const std::string sysroot = Variable("FONTCONFIG_SYSROOT");
+    for (const char* f : {"/etc/fonts", "/etc/fonts/conf.d"}) look.folders.push_back(sysroot + f);
+    for (const char* f : {"/etc/fonts/conf.avail", "/usr/share/fontconfig/conf.avail", "/usr/share/fonts",
+                          "/usr/local/share/fonts", "/var/cache/fontconfig"})
+        look.paths.push_back(sysroot + f);
+    if (std::string file = Variable("FONTCONFIG_FILE"); !file.empty()) look.paths.push_back(std::move(file));
     std::istringstream paths(Variable("FONTCONFIG_PATH"));
     for (std::string p; std::getline(paths, p, ':');)
-        if (!p.empty()) AddFolder(s, p);
+        if (!p.empty()) look.folders.push_back(p);
     const std::string config = HomeFolder("XDG_CONFIG_HOME", ".config");
     const std::string data = HomeFolder("XDG_DATA_HOME", ".local/share");
     const std::string cache = HomeFolder("XDG_CACHE_HOME", ".cache");
     const std::string home = Variable("HOME");
     if (!config.empty()) {
-        AddFolder(s, config + "/fontconfig");
-        AddFolder(s, config + "/fontconfig/conf.d");
+        look.folders.push_back(config + "/fontconfig");
+        look.folders.push_back(config + "/fontconfig/conf.d");
     }
-    if (!data.empty()) AddStat(s, data + "/fonts");
-    if (!cache.empty()) AddStat(s, cache + "/fontconfig");
+    if (!data.empty()) look.paths.push_back(data + "/fonts");
+    if (!cache.empty()) look.paths.push_back(cache + "/fontconfig");
     if (!home.empty()) {
-        AddStat(s, home + "/.fonts.conf");
-        AddFolder(s, home + "/.fonts.conf.d");
-        AddStat(s, home + "/.fonts");
+        look.paths.push_back(home + "/.fonts.conf");
+        look.folders.push_back(home + "/.fonts.conf.d");
+        look.paths.push_back(home + "/.fonts");
     }
+    return look;
+}
+
+std::string FingerprintOf(const FilesToLook& look)
+{
+    std::string s = look.environment;
+    for (const std::string& p : look.paths) AddStat(s, p);
+    for (const std::string& f : look.folders) AddFolder(s, f);
     return Digest(s);
 }
+
+}  // namespace
+
+namespace platform {
+
+std::string FontFilesFingerprint() { return FingerprintOf(WhatToLookAt()); }
 
 std::string DesktopFingerprint()
 {
@@ -311,9 +347,10 @@ std::string DesktopFingerprint()
     return Digest(s);
 }
 
-bool OpenMeasureCache(const std::string& folderName)
+void OpenMeasureCache(const std::string& folderName)
 {
     Cache& c = TheCache();
+    if (c.reading.valid()) c.reading.wait();
     c.path.clear();
     c.files.clear();
     c.desktop.clear();
@@ -324,18 +361,21 @@ bool OpenMeasureCache(const std::string& folderName)
     c.fontsInUse.store(false);
     const std::string base = HomeFolder("XDG_CACHE_HOME", ".cache");
     if (base.empty() || folderName.empty() || folderName.find('/') != std::string::npos || folderName[0] == '.')
-        return false;
+        return;
     c.path = base + '/' + folderName + "/text-measures";
-    c.files = FontFilesFingerprint();
-    std::string text;
-    if (ReadFile(c.path, &text)) Parse(text, c);
-    if (c.storedFiles != c.files) c.entries.clear();
-    return !c.entries.empty();
+    // About a hundred stats: they run while Qt starts.
+    c.reading = std::async(std::launch::async, [&c, look = WhatToLookAt()]() {
+        c.files = FingerprintOf(look);
+        std::string text;
+        if (ReadFile(c.path, &text)) Parse(text, c);
+        if (c.storedFiles != c.files) c.entries.clear();
+    });
 }
 
-bool CheckMeasureCacheDesktop()
+bool CheckMeasureCache()
 {
     Cache& c = TheCache();
+    if (c.reading.valid()) c.reading.wait();
     if (c.path.empty()) return false;
     c.desktop = DesktopFingerprint();
     c.desktopChecked = true;

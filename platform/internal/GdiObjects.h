@@ -179,14 +179,14 @@ void PrepareFonts();
 void PrepareDialogFont();
 void FinishFonts();
 
-// Text measures remembered from earlier starts (MeasureCache.cpp). Open
-// reads them, before the application object is made, for a cache folder
-// of that name; it and CheckMeasureCacheDesktop, once the application
-// object is made, say whether any measure can still be used. Until the
-// program needs its first real font, GetTextExtentPoint32A answers from
-// them and remembers what it had to measure.
-bool OpenMeasureCache(const std::string& folderName);
-bool CheckMeasureCacheDesktop();
+// Text measures remembered from earlier starts (MeasureCache.cpp), in a
+// cache folder of the given name. Open starts reading them, before the
+// application object is made; Check, once it is made, says whether any of
+// them can be used. Until the program needs its first real font,
+// GetTextExtentPoint32A answers from them and remembers what it had to
+// measure.
+void OpenMeasureCache(const std::string& folderName);
+bool CheckMeasureCache();
 bool MeasuresFromCache();
 void NoteFontsInUse();
 bool CachedTextExtent(const LOGFONTA& font, const char* text, int length, SIZE* size);

@@ -23,7 +23,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     if (ahead) platform::PrepareDialogFont();
     if (remembered) {
-        platform::CheckMeasureCacheDesktop();
+        platform::CheckMeasureCache();
         HDC dc = CreateCompatibleDC(nullptr);
         SIZE size{0, 0};
         const char* text = "http://www.example.com/";
