@@ -379,11 +379,13 @@ int AfxWinMain(int argc, char** argv)
         std::fprintf(stderr, "%s\n", problem.c_str());
         return 1;
     }
-    platform::OpenMeasureCache(ExecutableBaseName().GetString());
+    // Fonts are made ahead unless the measures the start needs are known:
+    // at once when none are stored, once Qt is up when they no longer hold.
+    const bool stored = platform::OpenMeasureCache(ExecutableBaseName().GetString());
+    if (!stored) platform::PrepareFonts();
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    // Fonts are made ahead unless the measures the start needs are known.
-    if (!platform::CheckMeasureCache()) platform::PrepareFonts();
+    if (!platform::CheckMeasureCache() && stored) platform::PrepareFonts();
     platform::PrepareDialogFont();
     // Qt's pixmap cache trims itself on a 30-second timer that would wake
     // the idle game; what Qt keeps there (the style's pieces of the slider,

@@ -347,7 +347,7 @@ std::string DesktopFingerprint()
     return Digest(s);
 }
 
-void OpenMeasureCache(const std::string& folderName)
+bool OpenMeasureCache(const std::string& folderName)
 {
     Cache& c = TheCache();
     if (c.reading.valid()) c.reading.wait();
@@ -361,15 +361,17 @@ void OpenMeasureCache(const std::string& folderName)
     c.fontsInUse.store(false);
     const std::string base = HomeFolder("XDG_CACHE_HOME", ".cache");
     if (base.empty() || folderName.empty() || folderName.find('/') != std::string::npos || folderName[0] == '.')
-        return;
+        return false;
     c.path = base + '/' + folderName + "/text-measures";
+    std::string text;
+    if (ReadFile(c.path, &text)) Parse(text, c);
+    if (c.entries.empty()) return false;
     // About a hundred stats: they run while Qt starts.
     c.reading = std::async(std::launch::async, [&c, look = WhatToLookAt()]() {
         c.files = FingerprintOf(look);
-        std::string text;
-        if (ReadFile(c.path, &text)) Parse(text, c);
         if (c.storedFiles != c.files) c.entries.clear();
     });
+    return true;
 }
 
 bool CheckMeasureCache()

@@ -180,12 +180,13 @@ void PrepareDialogFont();
 void FinishFonts();
 
 // Text measures remembered from earlier starts (MeasureCache.cpp), in a
-// cache folder of the given name. Open starts reading them, before the
-// application object is made; Check, once it is made, says whether any of
-// them can be used. Until the program needs its first real font,
+// cache folder of the given name. Open reads them before the application
+// object is made and says whether there are any; whether they still hold is
+// found out meanwhile, and Check, once the object is made, says whether any
+// can be used. Until the program needs its first real font,
 // GetTextExtentPoint32A answers from them and remembers what it had to
 // measure.
-void OpenMeasureCache(const std::string& folderName);
+bool OpenMeasureCache(const std::string& folderName);
 bool CheckMeasureCache();
 bool MeasuresFromCache();
 void NoteFontsInUse();
