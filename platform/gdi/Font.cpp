@@ -151,7 +151,7 @@ QFont QtFontOf(const LOGFONTA& lf)
 
 namespace platform::gdi {
 
-QFont ContextFont(const HDC__* dc) { return QtFontOf(dc->font ? dc->font->logFont : StockAs<HFONT__>(SYSTEM_FONT)->logFont); }
+QFont ContextFont(const HDC__* dc) { return QtFontOf(platform::ContextLogFont(dc)); }
 
 QString StripPrefix(const QString& text)
 {
@@ -233,6 +233,11 @@ void FinishFonts()
     AwaitFontsAhead();
 }
 
+const LOGFONTA& ContextLogFont(const HDC__* dc)
+{
+    return dc->font ? dc->font->logFont : StockAs<HFONT__>(SYSTEM_FONT)->logFont;
+}
+
 QFont FontOf(HFONT font)
 {
     HFONT__* f = FontObjectOf(font);
@@ -285,7 +290,7 @@ BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, LPSIZE size)
     HDC__* d = DCOf(dc);
     if (!d || !size || !qGuiApp || (!text && length != 0)) return FALSE;
     if (length < 0) length = static_cast<int>(std::strlen(text));
-    const LOGFONTA& lf = d->font ? d->font->logFont : StockAs<HFONT__>(SYSTEM_FONT)->logFont;
+    const LOGFONTA& lf = platform::ContextLogFont(d);
     const bool early = platform::MeasuresFromCache();
     if (early && platform::CachedTextExtent(lf, text, length, size)) return TRUE;
     const QFontMetrics metrics(ContextFont(d));

@@ -63,18 +63,6 @@ Cache& TheCache()
     return cache;
 }
 
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 0xF];
-    }
-    return out;
-}
-
 std::string Digest(const std::string& text)
 {
     const QByteArray d = QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Sha256);
@@ -251,7 +239,7 @@ std::string KeyOf(const LOGFONTA& lf, const char* text, int length)
     key.append(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
     key += '\0';
     if (length > 0) key.append(text, static_cast<size_t>(length));
-    return Hex(key);
+    return QByteArray::fromStdString(key).toHex().toStdString();
 }
 
 }  // namespace
@@ -326,10 +314,6 @@ std::string FingerprintOf(const FilesToLook& look)
     return Digest(s);
 }
 
-}  // namespace
-
-namespace platform {
-
 std::string FontFilesFingerprint() { return FingerprintOf(WhatToLookAt()); }
 
 std::string DesktopFingerprint()
@@ -346,6 +330,10 @@ std::string DesktopFingerprint()
     s += XftResources();
     return Digest(s);
 }
+
+}  // namespace
+
+namespace platform {
 
 bool OpenMeasureCache(const std::string& folderName)
 {
@@ -398,7 +386,6 @@ void NoteFontsInUse()
 
 bool CachedTextExtent(const LOGFONTA& font, const char* text, int length, SIZE* size)
 {
-    if (!MeasuresFromCache()) return false;
     const std::string key = KeyOf(font, text, length);
     for (const Entry& e : TheCache().entries) {
         if (e.key == key) {

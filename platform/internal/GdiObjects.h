@@ -170,10 +170,12 @@ HBITMAP CreatePendingBitmap(const std::shared_ptr<PendingPicture>& picture, int 
 bool BrushOf(HBRUSH brush, QBrush* qbrush);
 // The font in Qt terms (the font of DEFAULT_GUI_FONT for a bad handle).
 QFont FontOf(HFONT font);
+// The font selected into a context, as it was made (SYSTEM_FONT for none).
+const LOGFONTA& ContextLogFont(const HDC__* dc);
 // Starts making the fonts on a thread of its own, before the first font is
-// needed: the desktop's font configuration at once, for the program's start
-// before the application object is made; PrepareDialogFont, once it is
-// made, hands the dialog font over. The first font waits for that thread,
+// needed: the desktop's font configuration at once (also before the
+// application object is made); PrepareDialogFont, once the object is made,
+// hands the dialog font over. The first font waits for that thread,
 // and so does FinishFonts, before the application object goes.
 void PrepareFonts();
 void PrepareDialogFont();
@@ -190,11 +192,10 @@ bool OpenMeasureCache(const std::string& folderName);
 bool CheckMeasureCache();
 bool MeasuresFromCache();
 void NoteFontsInUse();
+// The remembered measure of the text in the font, while MeasuresFromCache;
+// RememberTextExtent keeps one made meanwhile for the next start.
 bool CachedTextExtent(const LOGFONTA& font, const char* text, int length, SIZE* size);
 void RememberTextExtent(const LOGFONTA& font, const char* text, int length, const SIZE& size);
-// What the remembered measures depend on, as two digests.
-std::string FontFilesFingerprint();
-std::string DesktopFingerprint();
 
 inline QColor ColorOf(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 inline COLORREF ColorRefOf(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }

@@ -52,7 +52,7 @@ void quietErrorHandler(const char*, int, const char*, int, const char*, ...) {}
 
 // libasound is loaded by the sound thread when it first has work: a start
 // without sound neither maps the library nor pays for its relocations
-// (about a megabyte and half a millisecond). Without the library there is
+// (about 0.3 MB and half a millisecond). Without the library there is
 // no output, as without a sound card.
 struct AlsaLibrary {
 #define QUORVEL_ALSA(X)                                                                                  \
