@@ -2,7 +2,8 @@
 # The real executable without an X display to run on: with DISPLAY unset, and
 # with DISPLAY naming a display that no server serves, it says so in one line
 # on stderr and exits 1 (not Qt's abort). With a display that answers it
-# starts as usual.
+# starts as usual, and a second start answers from the text measures the
+# first one made.
 #   no-display.sh PATH-TO-QUORVEL
 set -euo pipefail
 exe=$(readlink -f "$1")
@@ -17,7 +18,7 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/run"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/cwd"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY ALSA_CONFIG_PATH
@@ -62,3 +63,17 @@ timeout 20 xdotool search --sync --onlyvisible --name '^Quorvel 1.0.0.2$' >/dev/
   fail "no board window on $DISPLAY; stderr: $(cat "$work/err")"
 if grep -q "needs an X display" "$work/err"; then fail "refused a display that answers: $(cat "$work/err")"; fi
 echo "ok: the board starts on $DISPLAY"
+
+# The next start finds the text measures the first one made and sets up no
+# fonts: fontconfig maps its cache files only when the fonts are set up.
+font_caches() { grep -c '\.cache-[0-9]*$' "/proc/$1/maps" || true; }
+[ "$(font_caches "$gpid")" -gt 0 ] || fail "the first start mapped no font cache: the check would prove nothing"
+[ -s "$XDG_CACHE_HOME/Quorvel/text-measures" ] || fail "the first start kept no text measures"
+kill "$gpid"
+wait "$gpid" 2>/dev/null || true
+"$exe" >"$work/out" 2>"$work/err" &
+gpid=$!
+timeout 20 xdotool search --sync --onlyvisible --name '^Quorvel 1.0.0.2$' >/dev/null ||
+  fail "no board window at the second start; stderr: $(cat "$work/err")"
+[ "$(font_caches "$gpid")" -eq 0 ] || fail "the second start set up the fonts: $(grep '\.cache-' "/proc/$gpid/maps")"
+echo "ok: the second start answers from the remembered measures"
