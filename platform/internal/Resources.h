@@ -21,7 +21,13 @@ namespace platform {
 inline std::string ResourceTypeKey(LPCSTR type)
 {
     if (!type) return std::string();
-    if (IS_INTRESOURCE(type)) return "#" + std::to_string(static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(type)));
+    if (IS_INTRESOURCE(type)) {
+        // Appended rather than "#" + to_string(): GCC 12 at -O3 warns falsely
+        // (-Wrestrict) on the insert that operator+ inlines.
+        std::string key(1, '#');
+        key += std::to_string(static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(type)));
+        return key;
+    }
     std::string key(type);
     for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return key;

@@ -281,7 +281,7 @@ int Idle(Display* display, const char* program, const std::vector<Probe>& probes
         std::this_thread::sleep_until(painted + std::chrono::seconds(s));
         const std::map<long, long> now = Switches(run.pid);
         const long n = WakeUps(last, now, &ended);
-        if (n) when += (when.empty() ? "" : ",") + std::to_string(s) + "s:" + std::to_string(n);
+        if (n) when.append(when.empty() ? "" : ",").append(std::to_string(s) + "s:" + std::to_string(n));
         wakeUps += n;
         last = now;
     }

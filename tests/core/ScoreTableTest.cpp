@@ -667,7 +667,7 @@ std::string Describe(bool result, const std::vector<Report>& reports)
 {
     std::string text = result ? "true" : "false";
     for (const Report& r : reports)
-        text += " " + std::to_string(static_cast<int>(r.cause)) + (r.fileWasOpen ? "/open" : "/closed");
+        text.append(" ").append(std::to_string(static_cast<int>(r.cause))).append(r.fileWasOpen ? "/open" : "/closed");
     return text;
 }
 

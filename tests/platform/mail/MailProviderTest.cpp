@@ -222,7 +222,7 @@ TEST_F(MailProvider, SubjectsAndTextsArriveUnchanged)
         const QJsonArray parts = received.value("parts").toArray();
         ASSERT_EQ(parts.size(), 1);
         std::string expected = c.note;
-        for (size_t at; (at = expected.find("\r\n")) != std::string::npos;) expected.replace(at, 2, "\n");
+        for (size_t at; (at = expected.find("\r\n")) != std::string::npos;) expected.erase(at, 1);
         for (char& ch : expected)
             if (ch == '\r') ch = '\n';
         EXPECT_EQ(Str(parts[0].toObject().value("text")), expected);

@@ -133,7 +133,7 @@ public:
         out << text;
     }
     // A word of a desktop-entry command line.
-    static std::string Quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
+    static std::string Quoted(const fs::path& path) { return std::string(1, '"').append(path.string()).append(1, '"'); }
 
     fs::path root;
 
