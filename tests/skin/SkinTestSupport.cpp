@@ -54,7 +54,11 @@ Bytes PlainBits(const IndexedPicture& p, int bits)
     const size_t rowBytes = static_cast<size_t>((p.width * bits + 31) / 32 * 4);
     Bytes out;
     for (int y = p.height - 1; y >= 0; --y) {
-        Bytes row(rowBytes, 0);
+        // Written in place: a row vector of its own makes GCC 14 warn falsely
+        // (-Wfree-nonheap-object) when it is freed.
+        const size_t at = out.size();
+        out.resize(at + rowBytes, 0);
+        unsigned char* row = out.data() + at;
         for (int x = 0; x < p.width; ++x) {
             const uint8_t i = IndexAt(p, x, y);
             const size_t ux = static_cast<size_t>(x);
@@ -71,7 +75,6 @@ Bytes PlainBits(const IndexedPicture& p, int bits)
             }
             }
         }
-        out.insert(out.end(), row.begin(), row.end());
     }
     return out;
 }
