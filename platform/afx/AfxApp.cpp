@@ -2,10 +2,15 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QPixmapCache>
 #include <QSettings>
 
 #include <dlfcn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <malloc.h>
 #include <xcb/xcb.h>
 
@@ -305,9 +310,10 @@ const char* OptionValue(int argc, char** argv, const char* option)
     return nullptr;
 }
 
-// The platforms Qt tries in order ("wayland;xcb" falls back to xcb), without
-// their options ("xcb:option"); xcb when nothing is chosen.
-std::vector<std::string> PlatformCandidates(int argc, char** argv)
+// The platforms chosen with "-platform" or QT_QPA_PLATFORM, in the order Qt
+// tries them ("wayland;xcb" falls back to xcb), without their options
+// ("xcb:option"); none when nothing is chosen.
+std::vector<std::string> ChosenPlatforms(int argc, char** argv)
 {
     const char* chosen = OptionValue(argc, argv, "platform");
     if (!chosen || !*chosen) chosen = std::getenv("QT_QPA_PLATFORM");
@@ -322,7 +328,6 @@ std::vector<std::string> PlatformCandidates(int argc, char** argv)
         if (!name.empty()) names.push_back(name);
         start = stop + 1;
     }
-    if (names.empty()) names.push_back("xcb");
     return names;
 }
 
@@ -347,21 +352,63 @@ bool CanConnectToX(const std::string& display)
     return connected;
 }
 
+// Whether a Wayland compositor answers where WAYLAND_DISPLAY says (a socket
+// name in XDG_RUNTIME_DIR, or a path), or has handed over its connection.
+bool CanConnectToWayland()
+{
+    const char* handed = std::getenv("WAYLAND_SOCKET");
+    if (handed && *handed) return true;
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    if (!name || !*name) return false;
+    std::string path = name;
+    if (path.front() != '/') {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (!runtime || !*runtime) return false;
+        path = std::string(runtime) + "/" + path;
+    }
+    sockaddr_un address{};
+    if (path.size() >= sizeof(address.sun_path)) return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    close(fd);
+    return connected;
+}
+
+// Whether Qt has its Wayland platform (Debian's qt6-wayland), where Qt
+// looks for platforms: QT_PLUGIN_PATH, then its own plugin folder.
+bool WaylandPlatformInstalled()
+{
+    QStringList folders;
+    const QString variable = qEnvironmentVariable("QT_PLUGIN_PATH");
+    if (!variable.isEmpty()) folders = variable.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    folders << QLibraryInfo::path(QLibraryInfo::PluginsPath);
+    for (const QString& folder : folders)
+        if (QFileInfo::exists(folder + QStringLiteral("/platforms/libqwayland-generic.so"))) return true;
+    return false;
+}
+
 }  // namespace
 
-std::string platform::DisplayProblem(int argc, char** argv)
+platform::PlatformChoice platform::ChoosePlatform(int argc, char** argv)
 {
-    const std::vector<std::string> candidates = PlatformCandidates(argc, argv);
+    const std::vector<std::string> chosen = ChosenPlatforms(argc, argv);
     // Another platform, or a fallback after xcb, is Qt's to start.
-    if (std::any_of(candidates.begin(), candidates.end(), [](const std::string& n) { return n != "xcb"; }))
-        return std::string();
+    if (std::any_of(chosen.begin(), chosen.end(), [](const std::string& n) { return n != "xcb"; })) return {};
     const char* option = OptionValue(argc, argv, "display");
     const char* variable = std::getenv("DISPLAY");
     const std::string display = option ? option : (variable ? variable : "");
+    // Only X gives the board its shape, its own moves and staying above
+    // other windows: X it is wherever a server answers, XWayland included.
+    if (!display.empty() && CanConnectToX(display)) return {chosen.empty() ? "xcb" : "", ""};
+    const bool wayland = chosen.empty() && CanConnectToWayland();
+    if (wayland && WaylandPlatformInstalled()) return {"wayland", ""};
     const std::string program = ExecutableBaseName().GetString();
-    if (display.empty()) return program + " needs an X display, but DISPLAY is not set.";
-    if (!CanConnectToX(display)) return program + " needs an X display, but cannot connect to \"" + display + "\".";
-    return std::string();
+    const std::string needs = program + (wayland ? " needs an X display or Qt's Wayland platform (qt6-wayland)" : " needs an X display");
+    if (display.empty()) return {"", needs + ", but DISPLAY is not set."};
+    return {"", needs + ", but cannot connect to \"" + display + "\"."};
 }
 
 int AfxWinMain(int argc, char** argv)
@@ -374,16 +421,27 @@ int AfxWinMain(int argc, char** argv)
     mallopt(M_MMAP_THRESHOLD, 4 << 20);
     // Checked before Qt loads its platform: Qt ends a failed platform with
     // an abort and a hint to reinstall.
-    const std::string problem = platform::DisplayProblem(argc, argv);
-    if (!problem.empty()) {
-        std::fprintf(stderr, "%s\n", problem.c_str());
+    const platform::PlatformChoice choice = platform::ChoosePlatform(argc, argv);
+    if (!choice.problem.empty()) {
+        std::fprintf(stderr, "%s\n", choice.problem.c_str());
         return 1;
     }
+    // The choice goes to Qt as its own option, so that the programs the
+    // game starts see the environment as it was.
+    std::vector<char*> arguments(argv, argv + argc);
+    std::string platformOption = "-platform";
+    std::string platformName = choice.platform;
+    if (!platformName.empty()) {
+        arguments.push_back(platformOption.data());
+        arguments.push_back(platformName.data());
+    }
+    arguments.push_back(nullptr);
+    int count = static_cast<int>(arguments.size()) - 1;
     // Fonts are made ahead unless the measures the start needs are known:
     // at once when none are stored, once Qt is up when they no longer hold.
     const bool stored = platform::OpenMeasureCache(ExecutableBaseName().GetString());
     if (!stored) platform::PrepareFonts();
-    QApplication application(argc, argv);
+    QApplication application(count, arguments.data());
     QApplication::setQuitOnLastWindowClosed(false);
     if (!platform::CheckMeasureCache() && stored) platform::PrepareFonts();
     platform::PrepareDialogFont();

@@ -78,16 +78,22 @@ int AfxMessageBox(UINT idPrompt, UINT type = 0, UINT helpId = 0);
 BOOL AfxInitRichEdit();
 
 // The framework's entry point: makes the Qt application and runs the one
-// static application object. Without an X display to run on it says so on
+// static application object. Without a display to run on it says so on
 // stderr and returns 1.
 int AfxWinMain(int argc, char** argv);
 
 namespace platform {
 
-// Why the program cannot start on the X display that Qt's xcb platform would
-// open for these arguments and this environment ("-platform", then
-// QT_QPA_PLATFORM; "-display", then DISPLAY): one line for stderr, or an
-// empty text when the display answers or another platform is chosen.
-std::string DisplayProblem(int argc, char** argv);
+// The Qt platform the program starts on for these arguments and this
+// environment, and why it cannot start when it cannot. A choice made with
+// "-platform" or QT_QPA_PLATFORM stands (for xcb alone its display, from
+// "-display" or DISPLAY, must answer). Else X wherever its display answers,
+// XWayland included; else Wayland where a compositor answers and Qt has its
+// Wayland platform.
+struct PlatformChoice {
+    std::string platform;  // to hand to Qt; empty: Qt's own choice stands
+    std::string problem;   // one line for stderr; empty: it can start
+};
+PlatformChoice ChoosePlatform(int argc, char** argv);
 
 }  // namespace platform

@@ -173,13 +173,7 @@ protected:
         QImage* surface = WindowSurface(hwnd);
         if (!surface) return;
         hwnd->inPaintEvent = true;
-        QPainter painter(this);
-        // A clip of one rectangle each: no thread pool (see the surface
-        // widget's painting).
-        for (const QRect& r : event->region()) {
-            painter.setClipRect(r);
-            painter.drawImage(r.topLeft(), *surface, r);
-        }
+        PaintSurface(this, *surface, event->region());
         hwnd->inPaintEvent = false;
     }
     // A control made while its dialog was hidden paints when it shows.

@@ -87,6 +87,9 @@ struct HWND__ {
     bool destroying = false;
     bool everShown = false;
     HRGN windowRgn = nullptr;  // owned by the system once set
+    // Where no window shape exists (Wayland) a top-level window with a
+    // region is translucent: 255 inside the region, 0 outside.
+    QImage shapeAlpha;
     std::map<UINT_PTR, std::unique_ptr<QTimer>> timers;
 };
 

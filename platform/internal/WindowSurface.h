@@ -7,6 +7,7 @@
 
 class QImage;
 class QRegion;
+class QWidget;
 
 namespace platform {
 
@@ -17,5 +18,10 @@ QImage* WindowSurface(HWND hwnd);
 // Pushes the changed part of the surface to the screen before it returns,
 // also outside any paint message.
 void PresentWindowSurface(HWND hwnd, const QRegion& changed);
+
+// Paints the region of the surface on the widget that shows it, from its
+// paint event; inside a translucent top-level window (Wayland) the pixels
+// outside the window's region are made transparent.
+void PaintSurface(QWidget* widget, const QImage& surface, const QRegion& region);
 
 }  // namespace platform

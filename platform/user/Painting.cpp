@@ -98,6 +98,21 @@ void PresentNow(HWND hwnd, const QRegion& changed)
     if (!PresentInOnePiece(hwnd, changed)) hwnd->widget->repaint(changed);
 }
 
+bool OnNativeWayland()
+{
+    static const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    return wayland;
+}
+
+QImage ShapeAlpha(const QRegion& region, const QSize& size)
+{
+    QImage alpha(size.expandedTo(QSize(1, 1)), QImage::Format_Alpha8);
+    alpha.fill(0);
+    for (const QRect& r : region.intersected(alpha.rect()))
+        for (int y = r.top(); y <= r.bottom(); ++y) std::memset(alpha.scanLine(y) + r.left(), 0xFF, static_cast<size_t>(r.width()));
+    return alpha;
+}
+
 void EnsureSurface(HWND hwnd)
 {
     if (!hwnd->surfaceWidget || !hwnd->widget) return;
@@ -135,14 +150,7 @@ protected:
         if (!IsLiveWindow(m_hwnd)) return;
         EnsureSurface(m_hwnd);
         m_hwnd->inPaintEvent = true;
-        QPainter painter(this);
-        // Each rectangle under a clip of its own: Qt copies a rectangle in
-        // a rectangular clip on this thread, but draws one under a clip of
-        // several rectangles with a pool of threads that linger for 30 s.
-        for (const QRect& r : event->region()) {
-            painter.setClipRect(r);
-            painter.drawImage(r.topLeft(), m_hwnd->surface, r);
-        }
+        PaintSurface(this, m_hwnd->surface, event->region());
         m_hwnd->inPaintEvent = false;
     }
     void resizeEvent(QResizeEvent*) override
@@ -172,6 +180,47 @@ bool HiddenByWindowRegion(HWND hwnd)
         if (above->isWindow()) break;
     }
     return false;
+}
+
+namespace {
+
+// The surface's rectangle r, transparent where the top-level window's alpha
+// (offset by the widget's place in that window) is outside the region.
+QImage ShapedPiece(const QImage& surface, const QRect& r, QPoint offset, const QImage& alpha)
+{
+    QImage piece(r.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < r.height(); ++y) {
+        auto* to = reinterpret_cast<quint32*>(piece.scanLine(y));
+        const auto* from = reinterpret_cast<const quint32*>(surface.constScanLine(r.top() + y)) + r.left();
+        const int ay = r.top() + y + offset.y();
+        const uchar* inside = ay >= 0 && ay < alpha.height() ? alpha.constScanLine(ay) : nullptr;
+        for (int x = 0; x < r.width(); ++x) {
+            const int ax = r.left() + x + offset.x();
+            const bool shown = inside && ax >= 0 && ax < alpha.width() && inside[ax];
+            to[x] = shown ? (from[x] | 0xFF000000u) : 0u;
+        }
+    }
+    return piece;
+}
+
+}  // namespace
+
+void PaintSurface(QWidget* widget, const QImage& surface, const QRegion& region)
+{
+    QPainter painter(widget);
+    const HWND top = WindowOfWidget(widget->window());
+    const QImage* alpha = top && !top->shapeAlpha.isNull() ? &top->shapeAlpha : nullptr;
+    const QPoint offset = widget->mapTo(widget->window(), QPoint(0, 0));
+    if (alpha) painter.setCompositionMode(QPainter::CompositionMode_Source);
+    // Each rectangle under a clip of its own: Qt copies a rectangle in a
+    // rectangular clip on this thread, but draws one under a clip of several
+    // rectangles with a pool of threads that linger for 30 s.
+    for (const QRect& r : region) {
+        painter.setClipRect(r);
+        const QRect part = r.intersected(surface.rect());
+        if (alpha) painter.drawImage(part.topLeft(), ShapedPiece(surface, part, offset, *alpha));
+        else painter.drawImage(r.topLeft(), surface, r);
+    }
 }
 
 QWidget* user::NewSurfaceWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags)

@@ -96,6 +96,12 @@ void StartWindowMove(HWND hwnd)
         // The window manager moves the window and takes the button's release.
         return;
     }
+    if (OnNativeWayland()) {
+        // On Wayland only the compositor places a window, and it grabs the
+        // pointer for popups alone: the move is its own or none.
+        if (handle) handle->startSystemMove();
+        return;
+    }
     ManualMoveLoop(hwnd);
 }
 
@@ -271,9 +277,16 @@ int SetWindowRgn(HWND hwnd, HRGN rgn, BOOL redraw)
     if (rgn) {
         QRegion region;
         if (!platform::RegionOf(rgn, &region)) return 0;
+        if (widget->isWindow() && OnNativeWayland()) {
+            // The mask is only the input region there: what lies outside
+            // it is drawn fully transparent instead.
+            widget->setAttribute(Qt::WA_TranslucentBackground);
+            hwnd->shapeAlpha = ShapeAlpha(region, widget->size());
+        }
         widget->setMask(region);
     } else {
         widget->clearMask();
+        hwnd->shapeAlpha = QImage();
     }
     if (hwnd->windowRgn && hwnd->windowRgn != rgn) DeleteObject(hwnd->windowRgn);
     hwnd->windowRgn = rgn;

@@ -75,6 +75,11 @@ void SendPaint(HWND hwnd);
 void EnsureSurface(HWND hwnd);
 // The widget of a window whose class makes none: it shows the surface.
 QWidget* NewSurfaceWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags);
+// Whether the program runs on Wayland itself, which has neither window
+// shapes nor client-placed windows (XWayland is X).
+bool OnNativeWayland();
+// The alpha of a translucent top-level window of that size with that region.
+QImage ShapeAlpha(const QRegion& region, const QSize& size);
 
 // ---------------------------------------------------------------- position and moves (WinPos.cpp)
 

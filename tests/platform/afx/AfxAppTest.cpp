@@ -1,14 +1,20 @@
 // The application object: profile integers read from the settings file as
-// a person may have edited it, and the check for an X display made before Qt
-// loads its platform.
+// a person may have edited it, and the choice of the platform (X, Wayland)
+// made before Qt loads one.
 #include "platform/afx/AfxApp.h"
 
 #include <gtest/gtest.h>
 
+#include <QLibraryInfo>
+
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -121,51 +127,136 @@ std::string UnusedDisplay()
     return ":7399";
 }
 
-TEST(AfxAppDisplay, OnlyTheXcbPlatformWithoutADisplayIsRefused)
+bool SystemHasWaylandPlatform()
+{
+    return fs::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString() + "/platforms/libqwayland-generic.so");
+}
+
+// A Wayland compositor's socket in a runtime folder of the test's own: one
+// that listens and one left behind by a compositor that has gone.
+class FakeCompositor {
+public:
+    FakeCompositor()
+    {
+        char folder[] = "/tmp/quorvel-runtime-XXXXXX";
+        m_runtime = mkdtemp(folder);
+        m_fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = m_runtime + "/wayland-test";
+        std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+        bound = bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && listen(m_fd, 4) == 0;
+        std::ofstream(m_runtime + "/wayland-gone") << "";
+        fs::create_directories(m_runtime + "/plugins/platforms");
+        std::ofstream(m_runtime + "/plugins/platforms/libqwayland-generic.so") << "";
+        fs::create_directories(m_runtime + "/no-plugins/platforms");
+    }
+    ~FakeCompositor()
+    {
+        close(m_fd);
+        fs::remove_all(m_runtime);
+    }
+    const std::string& Runtime() const { return m_runtime; }
+    bool bound = false;
+
+private:
+    std::string m_runtime;
+    int m_fd = -1;
+};
+
+TEST(AfxAppDisplay, XWhereItAnswersThenWaylandElseARefusal)
 {
     const std::string unused = UnusedDisplay();
-    enum Outcome { kStarts, kNoDisplay, kNoConnection };
+    const FakeCompositor compositor;
+    ASSERT_TRUE(compositor.bound);
+    const std::string runtime = compositor.Runtime();
+    const std::string withPlugin = runtime + "/plugins";
+    // Whether Qt's own plugin folder has the Wayland platform decides the
+    // cases that do not point Qt at a folder of the test's.
+    const bool systemWayland = SystemHasWaylandPlatform();
+    enum Outcome { kQtChooses, kWayland, kNoDisplay, kNoConnection, kNoDisplayNoWaylandPlatform };
+    const Outcome waylandHere = systemWayland ? kWayland : kNoDisplayNoWaylandPlatform;
     struct Case {
         const char* what;
         std::optional<std::string> platform;  // QT_QPA_PLATFORM
         std::optional<std::string> display;   // DISPLAY
+        std::optional<std::string> wayland;   // WAYLAND_DISPLAY
+        std::optional<std::string> plugins;   // QT_PLUGIN_PATH
         std::vector<std::string> args;
         Outcome outcome;
     };
     const Case cases[] = {
-        {"nothing chosen, no DISPLAY", std::nullopt, std::nullopt, {}, kNoDisplay},
-        {"nothing chosen, empty DISPLAY", std::nullopt, "", {}, kNoDisplay},
-        {"empty platform is none chosen", "", std::nullopt, {}, kNoDisplay},
-        {"xcb, no DISPLAY", "xcb", std::nullopt, {}, kNoDisplay},
-        {"xcb with an option", "xcb:nograb", std::nullopt, {}, kNoDisplay},
-        {"xcb, a display nobody serves", "xcb", unused, {}, kNoConnection},
-        {"nothing chosen, a display nobody serves", std::nullopt, unused, {}, kNoConnection},
-        {"a -display nobody serves", std::nullopt, std::nullopt, {"-display", unused}, kNoConnection},
-        {"offscreen", "offscreen", std::nullopt, {}, kStarts},
-        {"offscreen with a display nobody serves", "offscreen", unused, {}, kStarts},
-        {"xcb falls back to offscreen", "xcb;offscreen", std::nullopt, {}, kStarts},
-        {"-platform offscreen beats the variable", "xcb", std::nullopt, {"-platform", "offscreen"}, kStarts},
-        {"--platform xcb beats the variable", "offscreen", std::nullopt, {"--platform", "xcb"}, kNoDisplay},
-        {"-platform without a value", "offscreen", std::nullopt, {"-platform"}, kStarts},
+        {"nothing chosen, no DISPLAY", std::nullopt, std::nullopt, std::nullopt, std::nullopt, {}, kNoDisplay},
+        {"nothing chosen, empty DISPLAY", std::nullopt, "", std::nullopt, std::nullopt, {}, kNoDisplay},
+        {"empty platform is none chosen", "", std::nullopt, std::nullopt, std::nullopt, {}, kNoDisplay},
+        {"xcb, no DISPLAY", "xcb", std::nullopt, std::nullopt, std::nullopt, {}, kNoDisplay},
+        {"xcb with an option", "xcb:nograb", std::nullopt, std::nullopt, std::nullopt, {}, kNoDisplay},
+        {"xcb, a display nobody serves", "xcb", unused, std::nullopt, std::nullopt, {}, kNoConnection},
+        {"nothing chosen, a display nobody serves", std::nullopt, unused, std::nullopt, std::nullopt, {}, kNoConnection},
+        {"a -display nobody serves", std::nullopt, std::nullopt, std::nullopt, std::nullopt, {"-display", unused}, kNoConnection},
+        {"offscreen", "offscreen", std::nullopt, std::nullopt, std::nullopt, {}, kQtChooses},
+        {"offscreen with a display nobody serves", "offscreen", unused, std::nullopt, std::nullopt, {}, kQtChooses},
+        {"xcb falls back to offscreen", "xcb;offscreen", std::nullopt, std::nullopt, std::nullopt, {}, kQtChooses},
+        {"-platform offscreen beats the variable", "xcb", std::nullopt, std::nullopt, std::nullopt, {"-platform", "offscreen"}, kQtChooses},
+        {"--platform xcb beats the variable", "offscreen", std::nullopt, std::nullopt, std::nullopt, {"--platform", "xcb"}, kNoDisplay},
+        {"-platform without a value", "offscreen", std::nullopt, std::nullopt, std::nullopt, {"-platform"}, kQtChooses},
+        // Only a compositor: the game runs on Wayland itself.
+        {"only a compositor", std::nullopt, std::nullopt, "wayland-test", withPlugin, {}, kWayland},
+        {"only a compositor, by its path", std::nullopt, std::nullopt, runtime + "/wayland-test", withPlugin, {}, kWayland},
+        {"only a compositor, Qt's plugins", std::nullopt, std::nullopt, "wayland-test", std::nullopt, {}, waylandHere},
+        {"a compositor and a display nobody serves", std::nullopt, unused, "wayland-test", withPlugin, {}, kWayland},
+        {"a compositor that has gone", std::nullopt, std::nullopt, "wayland-gone", withPlugin, {}, kNoDisplay},
+        {"a compositor's socket that is not there", std::nullopt, std::nullopt, "wayland-none", withPlugin, {}, kNoDisplay},
+        {"an empty WAYLAND_DISPLAY", std::nullopt, std::nullopt, "", withPlugin, {}, kNoDisplay},
+        {"a chosen xcb is not overruled by a compositor", "xcb", std::nullopt, "wayland-test", withPlugin, {}, kNoDisplay},
+        {"a chosen wayland is Qt's", "wayland", std::nullopt, "wayland-none", std::nullopt, {}, kQtChooses},
     };
+    const ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime);
+    const ScopedEnv handed("WAYLAND_SOCKET", std::nullopt);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const ScopedEnv platform("QT_QPA_PLATFORM", c.platform);
         const ScopedEnv display("DISPLAY", c.display);
+        const ScopedEnv wayland("WAYLAND_DISPLAY", c.wayland);
+        const ScopedEnv plugins("QT_PLUGIN_PATH", c.plugins ? c.plugins : std::optional<std::string>(runtime + "/no-plugins"));
         std::vector<std::string> words = {"Quorvel"};
         words.insert(words.end(), c.args.begin(), c.args.end());
         std::vector<char*> argv;
         for (std::string& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
-        const std::string problem = platform::DisplayProblem(static_cast<int>(words.size()), argv.data());
+        const platform::PlatformChoice choice = platform::ChoosePlatform(static_cast<int>(words.size()), argv.data());
+        const std::string x = "AfxAppTest needs an X display";
+        const std::string xOrWayland = "AfxAppTest needs an X display or Qt's Wayland platform (qt6-wayland)";
+        const std::string noConnection = ", but cannot connect to \"" + unused + "\".";
         switch (c.outcome) {
-        case kStarts: EXPECT_EQ(problem, ""); break;
-        case kNoDisplay: EXPECT_EQ(problem, "AfxAppTest needs an X display, but DISPLAY is not set."); break;
-        case kNoConnection:
-            EXPECT_EQ(problem, "AfxAppTest needs an X display, but cannot connect to \"" + unused + "\".");
-            break;
+        case kQtChooses: EXPECT_EQ(choice.problem, ""); EXPECT_EQ(choice.platform, ""); break;
+        case kWayland: EXPECT_EQ(choice.problem, ""); EXPECT_EQ(choice.platform, "wayland"); break;
+        case kNoDisplay: EXPECT_EQ(choice.problem, x + ", but DISPLAY is not set."); break;
+        case kNoConnection: EXPECT_EQ(choice.problem, x + noConnection); break;
+        case kNoDisplayNoWaylandPlatform: EXPECT_EQ(choice.problem, xOrWayland + ", but DISPLAY is not set."); break;
         }
-        EXPECT_EQ(problem.find('\n'), std::string::npos) << "one line";
+        EXPECT_EQ(choice.problem.find('\n'), std::string::npos) << "one line";
+    }
+}
+
+TEST(AfxAppDisplay, ACompositorWithoutQtsWaylandPlatformIsNamedInTheRefusal)
+{
+    const std::string unused = UnusedDisplay();
+    const FakeCompositor compositor;
+    ASSERT_TRUE(compositor.bound);
+    if (SystemHasWaylandPlatform())
+        GTEST_SKIP() << "Qt's own plugin folder has the Wayland platform";
+    const ScopedEnv runtimeDir("XDG_RUNTIME_DIR", compositor.Runtime());
+    const ScopedEnv plugins("QT_PLUGIN_PATH", compositor.Runtime() + "/no-plugins");
+    const ScopedEnv wayland("WAYLAND_DISPLAY", std::string("wayland-test"));
+    const ScopedEnv platform("QT_QPA_PLATFORM", std::nullopt);
+    for (const std::optional<std::string>& display : {std::optional<std::string>(), std::optional<std::string>(unused)}) {
+        const ScopedEnv x("DISPLAY", display);
+        char name[] = "Quorvel";
+        char* argv[] = {name, nullptr};
+        const platform::PlatformChoice choice = platform::ChoosePlatform(1, argv);
+        EXPECT_EQ(choice.problem, std::string("AfxAppTest needs an X display or Qt's Wayland platform (qt6-wayland), but ") +
+                                      (display ? "cannot connect to \"" + unused + "\"." : std::string("DISPLAY is not set.")));
     }
 }
 
