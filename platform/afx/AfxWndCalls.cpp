@@ -65,6 +65,7 @@ void CWnd::CenterWindow(CWnd* alternateOwner)
     const int height = self.bottom - self.top;
     int left = (area.left + area.right) / 2 - width / 2;
     int top = (area.top + area.bottom) / 2 - height / 2;
+    const POINT unclamped{left, top};
     if (!(GetStyle() & WS_CHILD)) {
         if (left + width > work.right) left = work.right - width;
         if (left < work.left) left = work.left;
@@ -78,9 +79,13 @@ void CWnd::CenterWindow(CWnd* alternateOwner)
     }
     ::SetWindowPos(m_hWnd, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     // Before its first show a window has no frame yet: its frame is centred
-    // once the window manager has given it one.
-    if (!(GetStyle() & WS_CHILD) && !::IsWindowVisible(m_hWnd))
-        platform::CentreFrameWhenKnown(m_hWnd, POINT{left + width / 2, top + height / 2});
+    // once the window manager has given it one. On a scaled screen the
+    // middle may lie between two of Qt's pixels, so the area itself is
+    // handed on, moved as far as the work area moved the window.
+    if (!(GetStyle() & WS_CHILD) && !::IsWindowVisible(m_hWnd)) {
+        const int dx = left - unclamped.x, dy = top - unclamped.y;
+        platform::CentreFrameWhenKnown(m_hWnd, RECT{area.left + dx, area.top + dy, area.right + dx, area.bottom + dy});
+    }
 }
 
 void CWnd::GetWindowRect(LPRECT rect) const { ::GetWindowRect(m_hWnd, rect); }

@@ -26,8 +26,8 @@ namespace platform::user {
 
 std::unordered_map<HWND, std::unique_ptr<DialogState>>& States()
 {
-    static std::unordered_map<HWND, std::unique_ptr<DialogState>> states;
-    return states;
+    static auto* states = new std::unordered_map<HWND, std::unique_ptr<DialogState>>();  // never destroyed, as the window table
+    return *states;
 }
 
 DialogState* StateOf(HWND dialog)
@@ -230,7 +230,7 @@ HWND CreateDialogWindow(HINSTANCE instance, const DialogTemplate* dialog, HWND o
     if (!hwnd) return nullptr;
     if (!child && (dialog->style & DS_CENTER)) {
         const QRect area = WorkArea();
-        CentreFrameWhenKnown(hwnd, POINT{area.left() + area.width() / 2, area.top() + area.height() / 2});
+        CentreFrameWhenKnown(hwnd, RECT{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()});
     }
 
     auto owned = std::make_unique<DialogState>();

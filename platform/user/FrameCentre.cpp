@@ -7,14 +7,17 @@
 #include <QTimer>
 #include <QWidget>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWindow>
 
 #include <xcb/xcb.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/internal/WindowObject.h"
@@ -68,18 +71,33 @@ bool WindowManagerRuns(xcb_connection_t* connection)
     return self && !self->empty() && self->front() == named->front();
 }
 
-// The screen position of the window's client area as the X server has it;
-// Qt's own idea lags behind under some window managers.
-std::optional<QPoint> ClientOrigin(xcb_connection_t* connection, xcb_window_t window)
+// The screen position of the window's client area as the X server has it,
+// and its size; Qt's own idea of the position lags behind under some window
+// managers.
+std::optional<std::pair<QPoint, QSize>> ClientArea(xcb_connection_t* connection, xcb_window_t window)
 {
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     if (!screen) return std::nullopt;
+    const xcb_get_geometry_cookie_t sizeCookie = xcb_get_geometry(connection, window);
     xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
         connection, xcb_translate_coordinates(connection, window, screen->root, 0, 0), nullptr);
-    if (!reply) return std::nullopt;
-    const QPoint origin(reply->dst_x, reply->dst_y);
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection, sizeCookie, nullptr);
+    std::optional<std::pair<QPoint, QSize>> area;
+    if (reply && geometry)
+        area.emplace(QPoint(reply->dst_x, reply->dst_y), QSize(geometry->width, geometry->height));
     std::free(reply);
-    return origin;
+    std::free(geometry);
+    return area;
+}
+
+ScreenScale ScaleOf(const QWidget* widget)
+{
+    ScreenScale scale;
+    const QWindow* window = widget->windowHandle();
+    if (!window) return scale;
+    scale.ratio = window->devicePixelRatio();
+    if (const QScreen* screen = window->screen()) scale.origin = screen->geometry().topLeft();
+    return scale;
 }
 
 // Waits for the window manager to frame the window, then moves the frame's
@@ -90,7 +108,7 @@ std::optional<QPoint> ClientOrigin(xcb_connection_t* connection, xcb_window_t wi
 // gives the window no frame, or when the window is hidden again.
 class FrameCentring : public QObject, public QAbstractNativeEventFilter {
 public:
-    FrameCentring(QWidget* widget, QPoint centre, xcb_connection_t* connection)
+    FrameCentring(QWidget* widget, QPointF centre, xcb_connection_t* connection)
         : QObject(widget),
           m_widget(widget),
           m_centre(centre),
@@ -161,22 +179,21 @@ private:
             Finish();
             return;
         }
-        const std::optional<QPoint> client = ClientOrigin(m_connection, window);
+        const auto client = ClientArea(m_connection, window);
         if (!client) return;
         // A move is seen to land when the client area has moved; until then
         // the events are the window manager's earlier ones.
-        if (m_moved && *client == m_before) return;
-        const QSize size = m_widget->size();
-        const QPoint frameCentre(client->x() - static_cast<int>(left) + (size.width() + static_cast<int>(left + right)) / 2,
-                                 client->y() - static_cast<int>(top) + (size.height() + static_cast<int>(top + bottom)) / 2);
-        const QPoint offset = m_centre - frameCentre;
-        if (offset.manhattanLength() <= 1 || m_moves == 3) {
+        if (m_moved && client->first == m_before) return;
+        const FrameSeen seen{client->first, client->second, static_cast<int>(left), static_cast<int>(right),
+                             static_cast<int>(top), static_cast<int>(bottom)};
+        const QPoint offset = FrameCentringMove(seen, m_centre, ScaleOf(m_widget));
+        if (offset.isNull() || m_moves == 3) {
             Finish();
             return;
         }
         ++m_moves;
         m_moved = true;
-        m_before = *client;
+        m_before = client->first;
         m_widget->move(m_widget->pos() + offset);
     }
 
@@ -188,7 +205,7 @@ private:
     }
 
     QPointer<QWidget> m_widget;
-    QPoint m_centre;
+    QPointF m_centre;
     xcb_connection_t* m_connection;
     xcb_atom_t m_extents;
     QPoint m_before;
@@ -201,14 +218,29 @@ private:
 
 }  // namespace
 
-void CentreFrameWhenKnown(HWND hwnd, POINT centre)
+QPoint FrameCentringMove(const FrameSeen& frame, QPointF centre, const ScreenScale& scale)
 {
-    QWidget* widget = WidgetOf(hwnd);
-    if (!widget || !widget->isWindow()) return;
+    // In device pixels, where the frame is measured: a move in Qt's pixels
+    // becomes ratio times as many of them.
+    const QPointF target = scale.ToDevice(centre);
+    const QPointF frameCentre(frame.client.x() - frame.left + (frame.size.width() + frame.left + frame.right) / 2.0,
+                              frame.client.y() - frame.top + (frame.size.height() + frame.top + frame.bottom) / 2.0);
+    const QPointF offset = (target - frameCentre) / (scale.ratio > 0 ? scale.ratio : 1.0);
+    return QPoint(static_cast<int>(std::lround(offset.x())), static_cast<int>(std::lround(offset.y())));
+}
+
+void CentreFrameWhenKnown(QWidget* window, QPointF centre)
+{
+    if (!window || !window->isWindow()) return;
     xcb_connection_t* connection = Connection();
     // Without a window manager no frame comes.
     if (!connection || !WindowManagerRuns(connection)) return;
-    new FrameCentring(widget, QPoint(centre.x, centre.y), connection);
+    new FrameCentring(window, centre, connection);
+}
+
+void CentreFrameWhenKnown(HWND hwnd, const RECT& area)
+{
+    CentreFrameWhenKnown(WidgetOf(hwnd), QPointF((area.left + area.right) / 2.0, (area.top + area.bottom) / 2.0));
 }
 
 }  // namespace platform

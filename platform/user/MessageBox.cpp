@@ -8,11 +8,14 @@
 #include <QStringList>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 
 #include <algorithm>
 #include <vector>
 
+#include "platform/internal/FrameCentre.h"
 #include "platform/internal/WindowObject.h"
 
 namespace platform {
@@ -91,6 +94,38 @@ private:
     QMessageBox* m_box;
 };
 
+// A box shows in the middle of its owner. Qt places a box before it
+// has its size and guesses at the frame; so the box is placed again once
+// its own show handling has sized it, before it maps, and its frame is
+// centred on the same point once a window manager has framed it.
+class CentreOnOwner : public QObject {
+public:
+    explicit CentreOnOwner(QWidget* owner) : m_owner(owner) {}
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show || m_inShow) return false;
+        auto* box = static_cast<QWidget*>(object);
+        m_inShow = true;
+        object->event(event);
+        m_inShow = false;
+        QRectF area;
+        if (m_owner) area = m_owner->frameGeometry();
+        else if (const QScreen* screen = QGuiApplication::primaryScreen()) area = screen->availableGeometry();
+        if (area.isValid()) {
+            const QPointF centre = area.center();
+            box->move(qRound(centre.x() - box->width() / 2.0), qRound(centre.y() - box->height() / 2.0));
+            if (!m_framed) CentreFrameWhenKnown(box, centre);
+            m_framed = true;
+        }
+        return true;
+    }
+
+private:
+    QPointer<QWidget> m_owner;
+    bool m_inShow = false;
+    bool m_framed = false;
+};
+
 }  // namespace
 
 int MessageBeepCount()
@@ -133,6 +168,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     if (!escape && kinds.size() == 1) escape = buttons[0];
     CopyOnCtrlC copier(&box);
     box.installEventFilter(&copier);
+    CentreOnOwner centring(parent);
+    box.installEventFilter(&centring);
     EscapeBlocker blocker;
     if (escape) {
         box.setEscapeButton(escape);

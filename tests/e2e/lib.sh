@@ -3,7 +3,8 @@
 # settings and working directory, a virtual X server, an optional window
 # manager and sound server, the game, and clean-up of what was started.
 #   e2e_begin                 temporary folders; sets $work
-#   e2e_x [WINDOW-MANAGER]    Xvfb -noreset (1024x768, green root), then the manager
+#   e2e_x [WINDOW-MANAGER]    Xvfb -noreset (1024x768, or $e2e_screen; green root),
+#                             then the manager
 #   e2e_sound                 a real-time PulseAudio null sink for the game's sounds
 #   e2e_game PATH-TO-QUORVEL  starts it in the working folder (through the command
 #                             in the array $e2e_as, when one is set); sets $gpid, $wid, X, Y
@@ -73,7 +74,7 @@ e2e_begin() {
 }
 
 e2e_x() {
-  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${e2e_screen:-1024x768x24}" 3>"$work/display" 2>"$work/xvfb.log" &
   e2e_started $!
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
   [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
