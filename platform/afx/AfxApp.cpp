@@ -451,7 +451,21 @@ int AfxWinMain(int argc, char** argv)
     QPixmapCache::setCacheLimit(0);
     application.installEventFilter(new SoundOnFirstInput(&application));
     CWinApp* app = AfxGetApp();
+    // exit() while the application runs (Qt's xcb platform calls it when
+    // the X connection breaks) would destroy the static application object
+    // and the windows it holds after Qt's own static data: the process ends
+    // there instead, with that status.
+    static bool running = false;
+    static const bool registered = on_exit(
+        [](int status, void*) {
+            if (!running) return;
+            std::fflush(nullptr);
+            _exit(status);
+        },
+        nullptr) == 0;
+    running = registered;
     const int code = app ? app->RunApplication() : 1;
+    running = false;
     platform::FinishFonts();
     return code;
 }

@@ -22,14 +22,16 @@ namespace {
 
 std::unordered_map<HWND, CWnd*>& PermanentMap()
 {
-    static std::unordered_map<HWND, CWnd*> map;
-    return map;
+    // Never destroyed: static window objects are destroyed at exit and
+    // look themselves up here.
+    static auto* map = new std::unordered_map<HWND, CWnd*>();
+    return *map;
 }
 
 std::unordered_map<HWND, std::unique_ptr<CWnd>>& TemporaryMap()
 {
-    static std::unordered_map<HWND, std::unique_ptr<CWnd>> map;
-    return map;
+    static auto* map = new std::unordered_map<HWND, std::unique_ptr<CWnd>>();
+    return *map;
 }
 
 CWnd* g_pWndInit = nullptr;

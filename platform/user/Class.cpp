@@ -37,8 +37,9 @@ struct ClassKeyHash {
 
 std::unordered_map<ClassKey, std::unique_ptr<WindowClass>, ClassKeyHash>& Classes()
 {
-    static std::unordered_map<ClassKey, std::unique_ptr<WindowClass>, ClassKeyHash> classes;
-    return classes;
+    // Never destroyed, as the window table: windows destroyed at exit use their class.
+    static auto* classes = new std::unordered_map<ClassKey, std::unique_ptr<WindowClass>, ClassKeyHash>();
+    return *classes;
 }
 
 }  // namespace
@@ -57,8 +58,8 @@ struct BuiltinClassSlot {
 
 std::vector<BuiltinClassSlot>& BuiltinClassTable()
 {
-    static std::vector<BuiltinClassSlot> table;
-    return table;
+    static auto* table = new std::vector<BuiltinClassSlot>();
+    return *table;
 }
 
 }  // namespace

@@ -227,6 +227,9 @@ bool ReadDib(const unsigned char* data, size_t size, DibHeader* header, DecodedD
         const bool four = compression == BI_RLE4;
         // The pixels of a run that fall inside the row: from x, at most count.
         const auto inside = [&](int count) { return (x < width && y < h) ? std::min(count, width - x) : 0; };
+        // Pixels right of the row are never drawn: the column stops at its
+        // end, however many runs or moves follow.
+        const auto advance = [&](int count) { x = std::min(width, x + count); };
         bool done = false;
         while (!done) {
             if (p + 2 > pend) break;  // data ends without an end-of-bitmap mark: take what came
@@ -245,7 +248,7 @@ bool ReadDib(const unsigned char* data, size_t size, DibHeader* header, DecodedD
                         for (int i = 0; i < n; ++i) dst[i] = (i & 1) ? second : first;
                     }
                 }
-                x += count;
+                advance(count);
                 continue;
             }
             switch (value) {
@@ -259,7 +262,7 @@ bool ReadDib(const unsigned char* data, size_t size, DibHeader* header, DecodedD
                 break;
             case 2:  // delta
                 if (p + 2 > pend) return false;
-                x += p[0];
+                advance(p[0]);
                 y += p[1];
                 p += 2;
                 if (y >= h) done = true;
@@ -273,7 +276,7 @@ bool ReadDib(const unsigned char* data, size_t size, DibHeader* header, DecodedD
                     QRgb* dst = row(y) + x;
                     for (int i = 0; i < shown; ++i) dst[i] = palette[four ? ((i & 1) ? (p[i / 2] & 0xF) : (p[i / 2] >> 4)) : p[i]];
                 }
-                x += n;
+                advance(n);
                 p += bytes + (bytes & 1);
                 break;
             }

@@ -19,8 +19,8 @@ namespace platform::user {
 
 std::vector<ModalLoop*>& ModalLoops()
 {
-    static std::vector<ModalLoop*> loops;
-    return loops;
+    static auto* loops = new std::vector<ModalLoop*>();  // never destroyed, as the window table
+    return *loops;
 }
 
 }  // namespace platform::user

@@ -21,16 +21,20 @@
 
 namespace platform::user {
 
+// The window layer's tables are never destroyed: the application object and
+// the windows it holds are static objects too, destroyed at exit() (Qt's xcb
+// platform calls it when the X connection breaks) after any table made on
+// first use would be, and their destructors still destroy windows.
 std::vector<HWND>& Windows()
 {
-    static std::vector<HWND> windows;
-    return windows;
+    static auto* windows = new std::vector<HWND>();
+    return *windows;
 }
 
 std::unordered_map<const QWidget*, HWND>& WidgetMap()
 {
-    static std::unordered_map<const QWidget*, HWND> map;
-    return map;
+    static auto* map = new std::unordered_map<const QWidget*, HWND>();
+    return *map;
 }
 
 HWND TopLevelOf(HWND hwnd)

@@ -2,8 +2,8 @@
 # The real executable without an X display to run on: with DISPLAY unset, and
 # with DISPLAY naming a display that no server serves, it says so in one line
 # on stderr and exits 1 (not Qt's abort). With a display that answers it
-# starts as usual, and a second start answers from the text measures the
-# first one made.
+# starts as usual, a second start answers from the text measures the first
+# one made, and when that display goes away the game ends without a crash.
 #   no-display.sh PATH-TO-QUORVEL
 set -euo pipefail
 exe=$(readlink -f "$1")
@@ -77,3 +77,19 @@ timeout 20 xdotool search --sync --onlyvisible --name '^Quorvel 1.0.0.2$' >/dev/
   fail "no board window at the second start; stderr: $(cat "$work/err")"
 [ "$(font_caches "$gpid")" -eq 0 ] || fail "the second start set up the fonts: $(grep '\.cache-' "/proc/$gpid/maps")"
 echo "ok: the second start answers from the remembered measures"
+
+# The X server goes away under the running board: Qt's xcb platform ends the
+# program with exit(1), and the program ends there, without destroying its
+# windows after Qt's own data (which crashed it with a corrupted heap).
+kill "$xpid"
+wait "$xpid" 2>/dev/null || true
+xpid=
+rc=0
+timeout 20 tail --pid="$gpid" -f /dev/null || fail "the game still runs after its X server went away"
+wait "$gpid" || rc=$?
+gpid=
+[ "$rc" -eq 1 ] || fail "the broken X connection ended the game with status $rc, not 1; stderr: $(cat "$work/err")"
+if grep -Eq 'corrupted|double free|AddressSanitizer|runtime error|Aborted' "$work/err"; then
+  fail "the game crashed as its X connection broke: $(cat "$work/err")"
+fi
+echo "ok: a broken X connection ends the game with status 1 and no crash"

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -556,7 +557,7 @@ TEST_F(Resources, HostileBitmapHeadersFailToLoadWithoutHarm)
 }
 
 // A one-row RLE8 picture of the given width whose data is `codes`.
-Bytes OneRowRle8(uint32_t width, std::initializer_list<unsigned char> codes)
+Bytes OneRowRle8(uint32_t width, const Bytes& codes)
 {
     Bytes file = {'B', 'M'};
     const uint32_t offBits = 14 + 40 + 2 * 4;
@@ -613,6 +614,38 @@ TEST_F(Resources, RunLengthDataOfLongRunsStillDecodes)
     EXPECT_EQ(row, std::vector<uint32_t>(255, 0x3366CC));
     DeleteObject(bitmap);
     EXPECT_EQ(LoadBitmapA(m_module, MAKEINTRESOURCEA(9903)), nullptr);
+}
+
+TEST_F(Resources, RunsFarPastTheRowEndWriteNothingOutsideIt)
+{
+    // A 1 x 1 picture whose first run paints its pixel, then more pixels to
+    // the right than an int counts (by runs and by moves), then a run of
+    // colour 0 that would land left of the row once the column wrapped.
+    constexpr size_t kPastIntRange = static_cast<size_t>(INT_MAX) / 255 + 2;
+    struct Case {
+        const char* what;
+        Bytes step;
+    };
+    const Case cases[] = {
+        {"runs of 255", {255, 1}},
+        {"moves of 255 to the right", {0, 2, 255, 0}},
+    };
+    int id = 9910;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes codes = {1, 1};
+        codes.reserve(codes.size() + kPastIntRange * c.step.size() + 4);
+        for (size_t i = 0; i < kPastIntRange; ++i) codes.insert(codes.end(), c.step.begin(), c.step.end());
+        codes.insert(codes.end(), {255, 0, 0, 1});
+        static std::vector<Bytes> files;
+        files.push_back(OneRowRle8(1, codes));
+        platform::RegisterResource(RT_BITMAP, id, files.back().data(), files.back().size());
+        HBITMAP bitmap = LoadBitmapA(m_module, MAKEINTRESOURCEA(id));
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_EQ(testfiles::ReadPixels(bitmap), std::vector<uint32_t>(1, 0x3366CC));
+        DeleteObject(bitmap);
+        ++id;
+    }
 }
 
 // ---------------------------------------------------------------- version block
