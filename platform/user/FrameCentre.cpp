@@ -226,7 +226,10 @@ QPoint FrameCentringMove(const FrameSeen& frame, QPointF centre, const ScreenSca
     const QPointF frameCentre(frame.client.x() - frame.left + (frame.size.width() + frame.left + frame.right) / 2.0,
                               frame.client.y() - frame.top + (frame.size.height() + frame.top + frame.bottom) / 2.0);
     const QPointF offset = (target - frameCentre) / (scale.ratio > 0 ? scale.ratio : 1.0);
-    return QPoint(static_cast<int>(std::lround(offset.x())), static_cast<int>(std::lround(offset.y())));
+    // Half a pixel off either way is as near as it gets: no move, or the
+    // frame would step to and fro.
+    const auto nearest = [](qreal v) { return std::abs(v) <= 0.5 ? 0 : static_cast<int>(std::lround(v)); };
+    return QPoint(nearest(offset.x()), nearest(offset.y()));
 }
 
 void CentreFrameWhenKnown(QWidget* window, QPointF centre)

@@ -82,9 +82,15 @@ note_idle_colours() {
 
 # press_button NAME: a click on a skin button, which must come back up.
 press_button() {
+  click_at ${buttons[$1]}
+  button_up "$1"
+}
+
+# button_up NAME: the skin button is drawn up (the quit question, centred on
+# the board, covers the exit button until it closes).
+button_up() {
   local sx sy now
   read -r sx sy <<<"$(e2e_at ${buttons[$1]})"
-  click_at ${buttons[$1]}
   for _ in $(seq 20); do
     sleep 0.1
     now=$(pixel "$sx" "$sy")
@@ -441,7 +447,7 @@ quit)
   step="round 2, first answer"
   answer "${seq[0]}"
   step="exit button, answered No by a click"
-  press_button exit
+  click_at ${buttons[exit]}
   box=$(wait_window '^Question$' 10) || fail_in "no quit question"
   text=$(box_text "$box")
   [ "$(sed -n 4p <<<"$text")" = "Do you want to quit Quorvel 1.0.0.1" ] && [ "$(sed -n 6p <<<"$text")" = "Yes   No   " ] ||
@@ -451,6 +457,7 @@ quit)
     awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}')
   xdotool mousemove $((bx + bw - 51)) $((by + bh - 24)) sleep 0.2 click 1
   wait_gone "$box" 5 || fail_in "a click on No did not close the question"
+  button_up exit
   sleep 0.5
   e2e_alive || fail_in "No ended the game"
   [ ! -e "$ini" ] || fail_in "No wrote the settings: $(cat "$ini")"
@@ -569,7 +576,7 @@ esac
 # The exit button and Yes end the game cleanly.
 step="quit"
 e2e_alive || fail_in "the game ended before"
-press_button exit
+click_at ${buttons[exit]}
 box=$(wait_window '^Question$' 10) || fail_in "no quit question"
 press_in "$box" Return "the quit question"
 for _ in $(seq 300); do e2e_alive || break; sleep 0.05; done
