@@ -51,16 +51,20 @@ HMENU__::Item* Find(HMENU menu, UINT item, UINT flags)
     return nullptr;
 }
 
-// The right button does not choose unless TPM_RIGHTBUTTON says so.
+// The right button does not choose unless TPM_RIGHTBUTTON says so; outside
+// the menu any press closes it.
 class RightButtonFilter : public QObject {
 public:
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* object, QEvent* event) override
     {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-            return static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
+        case QEvent::MouseButtonDblClick: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            const auto* menu = static_cast<QWidget*>(object);
+            return mouse->button() == Qt::RightButton && menu->rect().contains(mouse->position().toPoint());
+        }
         default:
             return false;
         }

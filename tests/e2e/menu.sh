@@ -7,7 +7,8 @@
 # Cases:
 #   menu        a right click opens the menu at the cursor; Topmost toggles
 #               the board's always-on-top state (_NET_WM_STATE_ABOVE under a
-#               window manager) and its check mark
+#               window manager) and its check mark; a right click outside
+#               the open menu closes it
 #   web         the web item and a double click open the maker's English page
 #   web-de      the same in German for a German locale
 #   about       the about box shows centred with its credits; its links open
@@ -97,6 +98,16 @@ menu)
   open_menu $pad
   [ "$(menu_marks)" = "$checked" ] || fail_in "the Topmost mark did not come back"
   choose Escape
+  step="a right click outside the menu closes it"
+  IFS='x+' read -r mw mh mx my <<<"$menu"
+  region() { import -window root -crop "${mw}x${mh}+${mx}+${my}" -depth 8 rgb:- 2>/dev/null | md5sum; }
+  sleep 0.3
+  closed=$(region)
+  open_menu $pad
+  [ "$(region)" != "$closed" ] || fail_in "the open menu does not show"
+  xdotool mousemove 5 5 sleep 0.2 click 3
+  sleep 0.5
+  [ "$(region)" = "$closed" ] || fail_in "the menu stays open after a right click outside it"
   ;;
 web | web-de)
   lang=en

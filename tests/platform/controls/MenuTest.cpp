@@ -17,6 +17,7 @@
 #include "platform/Afx.h"
 #include "platform/afx/AfxMenu.h"
 #include "platform/controls/Menu.h"
+#include "platform/internal/WindowObject.h"
 #include "DialogTestSupport.h"
 
 namespace {
@@ -79,6 +80,10 @@ protected:
             EXPECT_NE(popup, nullptr);
             if (popup) act(popup);
         });
+        // The pointer rests where the menu opens, as after the right click
+        // that opens it: since Qt 6.8 a menu closes on a press that has not
+        // moved from there.
+        if (QWidget* w = platform::WidgetOf(owner)) QTest::mouseMove(w->windowHandle(), w->mapFromGlobal(QPoint(x, y)));
         return TrackPopupMenu(menu, flags, x, y, 0, owner, nullptr);
     }
 
@@ -169,6 +174,29 @@ TEST_F(MenuTest, ChoosingWithTheMouseAndDismissing)
         Pump(20);
         EXPECT_EQ(Commands(), c.posted);
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    }
+}
+
+TEST_F(MenuTest, AnyPressOutsideTheMenuClosesIt)
+{
+    for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+        for (const UINT flags : {0u, static_cast<UINT>(TPM_RIGHTBUTTON)}) {
+            SCOPED_TRACE(testing::Message() << "button " << button << ", flags " << flags);
+            g_seen.clear();
+            bool stayedOpen = false;
+            EXPECT_EQ(Track(flags,
+                            [&stayedOpen, button](QMenu* popup) {
+                                QTest::mousePress(popup, button, Qt::NoModifier, QPoint(-20, -20));
+                                QTest::mouseRelease(popup, button, Qt::NoModifier, QPoint(-20, -20));
+                                QCoreApplication::processEvents();
+                                stayedOpen = popup->isVisible();
+                                if (stayedOpen) popup->close();
+                            }),
+                      TRUE);
+            EXPECT_FALSE(stayedOpen);
+            Pump(20);
+            EXPECT_EQ(Commands(), std::vector<WPARAM>{});
+        }
     }
 }
 
