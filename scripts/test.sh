@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test.
-#   scripts/test.sh                 plain build
+#   scripts/test.sh                 plain build, and the game alone in a Release build
 #   scripts/test.sh --sanitize      AddressSanitizer and UndefinedBehaviorSanitizer build
 #   scripts/test.sh --core-only     the game core alone, without Qt and ALSA
 set -euo pipefail
@@ -14,6 +14,8 @@ case "${1:-}" in
 esac
 scripts/setup.sh
 scripts/build.sh "$flavour"
+# The optimiser of a Release build warns where RelWithDebInfo's does not.
+if [ "$flavour" = plain ]; then scripts/build.sh release; fi
 if [ "$flavour" = sanitize ]; then
   export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
   export LSAN_OPTIONS="suppressions=$PWD/tests/sanitize/lsan.supp:print_suppressions=0"
