@@ -84,6 +84,11 @@ void PresentSurface(HWND hwnd, const QRegion& changed)
     if (g_surfaceHooks.present) g_surfaceHooks.present(hwnd, changed);
 }
 
+QImage* SharpSurfaceOf(HWND hwnd)
+{
+    return g_surfaceHooks.sharp ? g_surfaceHooks.sharp(hwnd) : nullptr;
+}
+
 }  // namespace platform::gdi
 
 namespace platform {

@@ -114,6 +114,8 @@ void FreeContext(HDC__* dc);
 // window manager registered (null and nothing before it did).
 QImage* SurfaceOf(HWND hwnd);
 void PresentSurface(HWND hwnd, const QRegion& changed);
+// What the window shows on a scaled screen (null at a ratio of 1).
+QImage* SharpSurfaceOf(HWND hwnd);
 // The picture of an icon, through what the icon code registered.
 QImage IconPicture(HICON icon, int preferredSize);
 
@@ -130,6 +132,7 @@ struct Target {
     QRect bounds;
     QRegion visible;  // bounds within the base clip
     QRegion clip;     // visible within the clip region
+    QImage* sharp = nullptr;  // a window's surface at a screen's pixel ratio other than 1
 };
 
 bool ResolveTarget(HDC__* dc, Target* t, bool forWriting = true);
@@ -147,8 +150,9 @@ QImage Resized(const QImage& image, const QSize& size, bool smooth);
 // Copies an area of a target into a top-down RGB32 image.
 QImage Snapshot(const Target& t, const QRect& area);
 // Paints with QPainter on a copy of the affected area and writes it back
-// inside the clip.
-bool PaintWithQt(Target& t, const QRect& area, const std::function<void(QPainter&)>& paint);
+// inside the clip. Text is painted once more at the screen's pixel ratio
+// for what a window shows there.
+bool PaintWithQt(Target& t, const QRect& area, const std::function<void(QPainter&)>& paint, bool text = false);
 
 // ---------------------------------------------------------------- raster operations
 

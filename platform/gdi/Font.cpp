@@ -324,7 +324,7 @@ BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length)
                p.setFont(font);
                p.setPen(platform::ColorOf(d->textColor));
                p.drawText(QPoint(left, top + metrics.ascent()), s);
-           })
+           }, true)
                ? TRUE
                : FALSE;
 }
@@ -393,7 +393,7 @@ int DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format)
         p.setFont(font);
         p.setPen(platform::ColorOf(d->textColor));
         p.drawText(area, flags, s);
-    });
+    }, true);
     if (single && (format & (DT_VCENTER | DT_BOTTOM))) return drawn.top() + drawn.height() - area.top();
     return drawn.height();
 }

@@ -191,7 +191,7 @@ BOOL DrawStateA(HDC dc, HBRUSH brush, DRAWSTATEPROC outputFunc, LPARAM data, WPA
                } else {
                    drawItem(box.topLeft(), nullptr);
                }
-           })
+           }, !text.isNull())
                ? TRUE
                : FALSE;
 }

@@ -26,6 +26,7 @@ bool ResolveTarget(HDC__* dc, Target* t, bool forWriting)
     case HDC__::Kind::Paint:
         t->image = SurfaceOf(dc->hwnd);
         if (!t->image) return false;
+        if (forWriting) t->sharp = SharpSurfaceOf(dc->hwnd);
         break;
     case HDC__::Kind::Screen: return false;
     }
@@ -123,9 +124,24 @@ void WriteRow(Target& t, int y, int x, int n, const QRgb* in)
     }
 }
 
-void MarkDrawn(Target& t, const QRegion& drawn)
+namespace {
+
+void MarkChanged(Target& t, const QRegion& drawn)
 {
     if (t.dc->kind == HDC__::Kind::Window || t.dc->kind == HDC__::Kind::Paint) t.dc->dirty += drawn;
+}
+
+}  // namespace
+
+// On a scaled screen the window shows what changed at its pixel ratio:
+// each surface pixel as a block of screen pixels.
+void MarkDrawn(Target& t, const QRegion& drawn)
+{
+    MarkChanged(t, drawn);
+    if (!t.sharp || drawn.isEmpty()) return;
+    QPainter painter(t.sharp);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : drawn) painter.drawImage(r, *t.image, r);
 }
 
 QPoint ToDevice(const HDC__* dc, int x, int y) { return QPoint(x, y) + dc->viewportOrg; }
@@ -154,7 +170,7 @@ QImage Snapshot(const Target& t, const QRect& area)
 
 // Paints with QPainter on a copy of the affected area and writes it back
 // inside the clip.
-bool PaintWithQt(Target& t, const QRect& area, const std::function<void(QPainter&)>& paint)
+bool PaintWithQt(Target& t, const QRect& area, const std::function<void(QPainter&)>& paint, bool text)
 {
     const QRegion region = t.clip.intersected(area);
     if (region.isEmpty()) return true;
@@ -172,7 +188,14 @@ bool PaintWithQt(Target& t, const QRect& area, const std::function<void(QPainter
             WriteRow(t, y, r.left(), r.width(), row);
         }
     }
-    MarkDrawn(t, region);
+    if (!text || !t.sharp) {
+        MarkDrawn(t, region);
+        return true;
+    }
+    MarkChanged(t, region);
+    QPainter painter(t.sharp);
+    painter.setClipRegion(region);
+    paint(painter);
     return true;
 }
 

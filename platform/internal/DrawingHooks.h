@@ -18,6 +18,10 @@ struct WindowSurfaceHooks {
     QImage* (*surface)(HWND hwnd) = nullptr;
     // Shows the changed part of the surface on screen before it returns.
     void (*present)(HWND hwnd, const QRegion& changed) = nullptr;
+    // On a scaled screen, what the window shows: the surface at the screen's
+    // pixel ratio (set as the image's), where text is drawn at that ratio
+    // too; null where the ratio is 1.
+    QImage* (*sharp)(HWND hwnd) = nullptr;
 };
 void SetWindowSurfaceHooks(const WindowSurfaceHooks& hooks);
 

@@ -76,6 +76,7 @@ struct HWND__ {
     QPointer<QWidget> widget;
     bool surfaceWidget = false;  // the widget paints `surface`
     QImage surface;              // persistent surface of windows drawn with device contexts
+    QImage sharp;                // `surface` at the screen's pixel ratio where that is not 1; see Painting.cpp
     QRegion update;              // pending update region, client coordinates
     bool erasePending = false;
     bool paintScheduled = false;

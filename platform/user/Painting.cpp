@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cmath>
 #include <cstring>
 
 #include "platform/gdi/Gdi.h"
@@ -127,6 +128,28 @@ void EnsureSurface(HWND hwnd)
     hwnd->surface = grown;
 }
 
+// On a scaled screen a window shows `sharp`, the surface at the screen's
+// pixel ratio, which the drawing layer keeps up: each changed pixel as a
+// block of screen pixels, text drawn at that ratio. At a ratio of 1 there
+// is none and the window shows the surface itself.
+QImage* SharpSurface(HWND hwnd)
+{
+    if (!IsLiveWindow(hwnd) || !hwnd->surfaceWidget || !hwnd->widget) return nullptr;
+    const qreal ratio = hwnd->widget->devicePixelRatioF();
+    if (ratio == 1.0) {
+        hwnd->sharp = QImage();
+        return nullptr;
+    }
+    EnsureSurface(hwnd);
+    const QSize size(static_cast<int>(std::ceil(hwnd->surface.width() * ratio)),
+                     static_cast<int>(std::ceil(hwnd->surface.height() * ratio)));
+    if (hwnd->sharp.size() != size || hwnd->sharp.devicePixelRatio() != ratio) {
+        hwnd->sharp = hwnd->surface.scaled(size);
+        hwnd->sharp.setDevicePixelRatio(ratio);
+    }
+    return &hwnd->sharp;
+}
+
 }  // namespace platform::user
 
 namespace platform {
@@ -184,6 +207,29 @@ bool HiddenByWindowRegion(HWND hwnd)
 
 namespace {
 
+// A window on a scaled screen shows its sharp surface. One that has none
+// yet for this ratio and size (it comes to the screen, or has grown) shows
+// its surface's pixels as blocks until it has drawn itself anew.
+bool PaintSharpSurface(HWND hwnd, const QRegion& region)
+{
+    const qreal ratio = hwnd->widget->devicePixelRatioF();
+    if (ratio == 1.0) {
+        hwnd->sharp = QImage();
+        return false;
+    }
+    const QSize before = hwnd->sharp.size();
+    const qreal beforeRatio = hwnd->sharp.devicePixelRatio();
+    const QImage* sharp = user::SharpSurface(hwnd);
+    if (!sharp) return false;
+    if (before != sharp->size() || beforeRatio != ratio) InvalidateRect(hwnd, nullptr, TRUE);
+    QPainter painter(hwnd->widget);
+    for (const QRect& r : region) {
+        painter.setClipRect(r);
+        painter.drawImage(QRectF(r), *sharp, QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio));
+    }
+    return true;
+}
+
 // The surface's rectangle r, transparent where the top-level window's alpha
 // (offset by the widget's place in that window) is outside the region.
 QImage ShapedPiece(const QImage& surface, const QRect& r, QPoint offset, const QImage& alpha)
@@ -207,9 +253,11 @@ QImage ShapedPiece(const QImage& surface, const QRect& r, QPoint offset, const Q
 
 void PaintSurface(QWidget* widget, const QImage& surface, const QRegion& region)
 {
-    QPainter painter(widget);
     const HWND top = WindowOfWidget(widget->window());
     const QImage* alpha = top && !top->shapeAlpha.isNull() ? &top->shapeAlpha : nullptr;
+    const HWND hwnd = WindowOfWidget(widget);
+    if (!alpha && hwnd && &hwnd->surface == &surface && PaintSharpSurface(hwnd, region)) return;
+    QPainter painter(widget);
     const QPoint offset = widget->mapTo(widget->window(), QPoint(0, 0));
     if (alpha) painter.setCompositionMode(QPainter::CompositionMode_Source);
     // Each rectangle under a clip of its own: Qt copies a rectangle in a
@@ -260,7 +308,7 @@ void PresentWindowSurface(HWND hwnd, const QRegion& changed)
 namespace {
 
 // The drawing layer reaches the surfaces of windows through these.
-const bool kSurfaceHooksSet = (SetWindowSurfaceHooks({&WindowSurface, &PresentWindowSurface}), true);
+const bool kSurfaceHooksSet = (SetWindowSurfaceHooks({&WindowSurface, &PresentWindowSurface, &SharpSurface}), true);
 
 }  // namespace
 
