@@ -87,10 +87,15 @@ LANGID LangIdOfLocale(const char* locale)
 
 }  // namespace platform
 
-LANGID GetUserDefaultLangID()
+const char* platform::MessagesLocale()
 {
     const char* locale = Variable("LC_ALL");
     if (!locale) locale = Variable("LC_MESSAGES");
     if (!locale) locale = Variable("LANG");
-    return platform::LangIdOfLocale(locale);
+    return locale;
+}
+
+LANGID GetUserDefaultLangID()
+{
+    return platform::LangIdOfLocale(platform::MessagesLocale());
 }

@@ -34,4 +34,8 @@ namespace platform {
 // The identifier of one locale name, as above.
 LANGID LangIdOfLocale(const char* locale);
 
+// The locale that names the messages' language (LC_ALL, LC_MESSAGES, LANG),
+// or null when none is set.
+const char* MessagesLocale();
+
 }  // namespace platform

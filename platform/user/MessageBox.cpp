@@ -7,16 +7,20 @@
 #include <QKeySequence>
 #include <QStringList>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "platform/internal/FrameCentre.h"
 #include "platform/internal/WindowObject.h"
+#include "platform/kernel/Language.h"
 
 namespace platform {
 
@@ -128,6 +132,34 @@ private:
 
 }  // namespace
 
+void LoadSystemTexts()
+{
+    // Qt's own catalogue for the language of the messages' locale
+    // ("de_AT.UTF-8" gives qtbase_de); "C", "POSIX" and English need none.
+    const char* locale = MessagesLocale();
+    std::string name = locale ? locale : "";
+    name = name.substr(0, name.find_first_of("_.@"));
+    if (name == "C" || name == "POSIX" || name == "en") name.clear();
+    static std::string loaded;
+    static QTranslator* translator = nullptr;
+    if (name == loaded) return;
+    if (translator) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+        translator = nullptr;
+    }
+    loaded = name;
+    if (name.empty() || !qApp) return;
+    auto* next = new QTranslator(qApp);
+    if (next->load(QStringLiteral("qtbase_") + QString::fromStdString(name),
+                   QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(next)) {
+        translator = next;
+    } else {
+        delete next;
+    }
+}
+
 int MessageBeepCount()
 {
     return g_beepCount;
@@ -148,6 +180,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     HWND top = IsLiveWindow(owner) ? GetAncestorTopLevel(owner) : nullptr;
     QWidget* parent = top ? WidgetOf(top) : nullptr;
 
+    LoadSystemTexts();
     QMessageBox box(parent);
     box.setObjectName(QString::fromLatin1(kMessageBoxObjectName));
     box.setProperty("platformType", static_cast<uint>(type));

@@ -48,6 +48,11 @@ namespace platform {
 // The Qt object name of every message box, so that tests find the boxes.
 extern const char* const kMessageBoxObjectName;
 
+// The texts the system itself gives (the buttons of a message box, the
+// menus of edit fields) follow the language of the messages' locale, from
+// Qt's own catalogues; called before such texts are made.
+void LoadSystemTexts();
+
 // How many message beeps the process has sounded, and the type of the last.
 int MessageBeepCount();
 UINT LastMessageBeepType();

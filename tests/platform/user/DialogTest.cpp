@@ -666,6 +666,42 @@ TEST_F(DialogTest, MessageBoxDefaultsAndOwnerlessBoxes)
     EXPECT_EQ(seen->buttons.size(), 1u);
 }
 
+TEST_F(DialogTest, MessageBoxButtonsFollowTheMessagesLocale)
+{
+    // The buttons are the system's texts; the box's own text stays as given.
+    struct Case {
+        const char* lcAll;
+        const char* lang;
+        std::vector<std::string> buttons;
+    };
+    const Case cases[] = {
+        {"", "de_DE.UTF-8", {"&Ja", "&Nein"}},
+        {"", "de_AT.UTF-8", {"&Ja", "&Nein"}},
+        {"C", "de_DE.UTF-8", {"&Yes", "&No"}},
+        {"", "C", {"&Yes", "&No"}},
+        {"", "en_US.UTF-8", {"&Yes", "&No"}},
+        {"", "", {"&Yes", "&No"}},
+        {"de_DE.UTF-8", "C", {"&Ja", "&Nein"}},
+    };
+    HWND owner = Owner();
+    const std::string oldAll = std::getenv("LC_ALL") ? std::getenv("LC_ALL") : "";
+    const std::string oldLang = std::getenv("LANG") ? std::getenv("LANG") : "";
+    unsetenv("LC_MESSAGES");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("LC_ALL=") + c.lcAll + " LANG=" + c.lang);
+        setenv("LC_ALL", c.lcAll, 1);
+        setenv("LANG", c.lang, 1);
+        auto seen = dialogtest::AnswerNextMessageBox(IDNO, owner);
+        EXPECT_EQ(MessageBoxA(owner, "Do you want to quit Quorvel 1.0.0.1", "Question", MB_YESNO | MB_ICONQUESTION), IDNO);
+        EXPECT_EQ(seen->buttons, c.buttons);
+        EXPECT_EQ(seen->text, "Do you want to quit Quorvel 1.0.0.1");
+        EXPECT_EQ(seen->caption, "Question");
+    }
+    setenv("LC_ALL", oldAll.c_str(), 1);
+    setenv("LANG", oldLang.c_str(), 1);
+    platform::LoadSystemTexts();
+}
+
 TEST_F(DialogTest, TimersFireWhileAMessageBoxIsOpen)
 {
     HWND owner = Owner();
