@@ -15,9 +15,13 @@ packages=(
   appstream desktop-file-utils lintian dpkg-dev file
 )
 
+# A name that an installed package provides at its own version is there too:
+# on Debian 13 qt6-base-dev provides libqt6opengl6-dev, a package of its own on 12.
+provided=" $(dpkg-query -W -f='${db:Status-Status} ${Provides}\n' 2>/dev/null |
+  awk '$1 == "installed" { $1 = ""; print }' | tr ',' '\n' | sed -n 's/^ *\([^ ]*\) *(= *[^ )].*/\1/p' | tr '\n' ' ') "
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" && [[ $provided != *" $p "* ]]; then
     missing+=("$p")
   fi
 done
