@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# Proves the game on a clean Debian 12 made by debootstrap in a scratch folder.
+# Proves the game on a clean Debian 12 or 13 made by debootstrap in a scratch folder.
 # Run by hand as root; it needs the package mirror and takes minutes.
-#   tests/packaging/clean-debian.sh [--build-dir DIR] [--keep]
-#       builds the .deb, installs it with apt-get on a minimal bookworm (as the
-#       README says, and again without recommended packages), starts
-#       the game as the desktop entry says, as a fresh user on an Xvfb of the
-#       host, and quits it; desktop-file-validate, appstreamcli and lintian
-#       judge the package and what it installed
-#   tests/packaging/clean-debian.sh --readme [--as-user] [--sanitize] [--keep]
-#       clones the repository's main branch into a fresh bookworm that has
+#   tests/packaging/clean-debian.sh [--suite SUITE] [--build-dir DIR] [--keep]
+#       builds the .deb (on the host when it runs SUITE, else in a fresh SUITE
+#       of its own that gets the project's build packages), installs it with
+#       apt-get on a minimal SUITE (as the README says, and again without
+#       recommended packages), starts the game as the desktop entry says, as
+#       a fresh user on an Xvfb of the host, and quits it;
+#       desktop-file-validate, appstreamcli and lintian of the building system
+#       judge the package and what it installs
+#   tests/packaging/clean-debian.sh --readme [--suite SUITE] [--as-user] [--sanitize] [--keep]
+#       clones the repository's main branch into a fresh SUITE that has
 #       only git added, and runs the README's test and start commands there,
 #       as root or, with --as-user, as a user whom sudo lets install; with
 #       --sanitize the tests are those of the sanitizer build
+# SUITE is bookworm (Debian 12, the default) or trixie (Debian 13).
 # Environment: QUORVEL_MIRROR (default: the host's Debian mirror),
 # QUORVEL_DEBOOTSTRAP_CACHE (default: build/debootstrap-cache), where the
 # downloaded base system is kept as a tarball for the next run (delete it to refresh),
@@ -19,20 +22,27 @@
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 mode=package
-build=$repo/build/clean-debian
+suite=bookworm
+build=
 keep=
 as_user=
 test_args=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --build-dir) build=$(realpath -m "$2"); shift 2 ;;
+    --suite) suite=${2:-}; shift 2 || shift ;;
     --readme) mode=readme; shift ;;
     --keep) keep=1; shift ;;
     --as-user) as_user=1; shift ;;
     --sanitize) test_args=(--sanitize); shift ;;
-    *) echo "usage: $0 [--build-dir DIR] [--readme [--as-user] [--sanitize]] [--keep]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--suite bookworm|trixie] [--build-dir DIR] [--readme [--as-user] [--sanitize]] [--keep]" >&2; exit 2 ;;
   esac
 done
+case "$suite" in
+  bookworm | trixie) ;;
+  *) echo "FAIL: --suite is bookworm or trixie, not '$suite'" >&2; exit 2 ;;
+esac
+build=${build:-$repo/build/clean-debian}
 [ "$(id -u)" -eq 0 ] || { echo "FAIL: needs root (debootstrap, chroot, mounts)" >&2; exit 2; }
 
 # The host's own Debian mirror, as apt has it.
@@ -111,26 +121,26 @@ if ! command -v debootstrap >/dev/null; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap >/dev/null
 fi
 
-# bootstrap VARIANT: a fresh bookworm in $root, from the cached tarball when there is one.
+# bootstrap VARIANT: a fresh $suite in $root, from the cached tarball when there is one.
 bootstrap() {
-  local tarball=$cache/bookworm-$1.tgz variant=()
+  local tarball=$cache/$suite-$1.tgz variant=()
   [ "$1" = default ] || variant=(--variant="$1")
   mkdir -p "$cache"
   if [ ! -s "$tarball" ]; then
     note "downloading the $1 base system from $mirror into $tarball"
-    debootstrap "${variant[@]}" --make-tarball="$tarball.part" bookworm "$scratch/download" "$mirror" \
+    debootstrap "${variant[@]}" --make-tarball="$tarball.part" "$suite" "$scratch/download" "$mirror" \
       >"$scratch/debootstrap-download.log" 2>&1 || { tail -n 20 "$scratch/debootstrap-download.log"; failed "debootstrap download"; exit 1; }
     mv "$tarball.part" "$tarball"
     rm -rf --one-file-system "$scratch/download"
   fi
-  note "debootstrap ${variant[*]:-(required and important packages)} bookworm into $root"
-  debootstrap "${variant[@]}" --unpack-tarball="$tarball" bookworm "$root" "$mirror" \
+  note "debootstrap ${variant[*]:-(required and important packages)} $suite into $root"
+  debootstrap "${variant[@]}" --unpack-tarball="$tarball" "$suite" "$root" "$mirror" \
     >"$scratch/debootstrap.log" 2>&1 || { tail -n 20 "$scratch/debootstrap.log"; failed "debootstrap"; exit 1; }
   # The same suites a freshly installed machine has.
   cat >"$root/etc/apt/sources.list" <<EOF
-deb $mirror bookworm main
-deb $mirror bookworm-updates main
-deb ${mirror%/debian}/debian-security bookworm-security main
+deb $mirror $suite main
+deb $mirror $suite-updates main
+deb ${mirror%/debian}/debian-security $suite-security main
 EOF
   # No daemon of an installed package starts inside the chroot.
   printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
@@ -197,38 +207,84 @@ quit_game() {
   if [ "$rc" -eq 0 ]; then pass "$2: Yes ends the game with exit status 0"; else failed "$2: the game ended with exit status $rc"; fi
 }
 
+# The package is built by the Debian it is for: on the host when that is the
+# suite, else in a fresh system of the suite with the project's build packages.
+host_suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+tools=()      # how lintian and the validators run: on the host, or (in_root) in the builder
+tools_out=    # where the package lies for them
+
 package_run() {
-  note "building the package in $build"
-  cmake -S "$repo" -B "$build" -G Ninja -DQUORVEL_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQUORVEL_TESTS=OFF -DQUORVEL_BENCHMARKS=OFF >"$scratch/configure.log" 2>&1 ||
-    { cat "$scratch/configure.log"; failed "cmake configure"; exit 1; }
-  cmake --build "$build" >"$scratch/build.log" 2>&1 || { tail -n 30 "$scratch/build.log"; failed "build"; exit 1; }
-  cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
-    { cat "$scratch/cpack.log"; failed "cpack -G DEB"; exit 1; }
-  local debs=("$scratch"/out/quorvel_*.deb)
+  local debs
+  if [ "$suite" = "$host_suite" ]; then
+    note "building the package in $build"
+    cmake -S "$repo" -B "$build" -G Ninja -DQUORVEL_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DQUORVEL_TESTS=OFF -DQUORVEL_BENCHMARKS=OFF >"$scratch/configure.log" 2>&1 ||
+      { cat "$scratch/configure.log"; failed "cmake configure"; exit 1; }
+    cmake --build "$build" >"$scratch/build.log" 2>&1 || { tail -n 30 "$scratch/build.log"; failed "build"; exit 1; }
+    cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
+      { cat "$scratch/cpack.log"; failed "cpack -G DEB"; exit 1; }
+    tools_out=$scratch/out
+  else
+    root=$scratch/root-build
+    bootstrap minbase
+    mount_system
+    # The work tree as it is, read-only, as the host build would see it.
+    mount_in /src --bind "$repo"
+    mount -o remount,bind,ro "$root/src"
+    note "scripts/setup.sh on the building $suite"
+    in_root apt-get update -q >"$scratch/apt-update.log" 2>&1 || { cat "$scratch/apt-update.log"; failed "apt-get update in the builder"; exit 1; }
+    in_root /src/scripts/setup.sh >"$scratch/setup-build.log" 2>&1 || { tail -n 30 "$scratch/setup-build.log"; failed "scripts/setup.sh on $suite"; exit 1; }
+    note "building the package on $suite in $root/build"
+    in_root cmake -S /src -B /build -G Ninja -DQUORVEL_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DQUORVEL_TESTS=OFF -DQUORVEL_BENCHMARKS=OFF >"$scratch/configure.log" 2>&1 ||
+      { cat "$scratch/configure.log"; failed "cmake configure on $suite"; exit 1; }
+    in_root nice -n 10 cmake --build /build >"$scratch/build.log" 2>&1 || { tail -n 30 "$scratch/build.log"; failed "build on $suite"; exit 1; }
+    in_root cpack -G DEB --config /build/CPackConfig.cmake -B /out >"$scratch/cpack.log" 2>&1 ||
+      { cat "$scratch/cpack.log"; failed "cpack -G DEB on $suite"; exit 1; }
+    mkdir -p "$scratch/out"
+    cp "$root"/out/quorvel_*.deb "$scratch/out/"
+    tools=(in_root)
+    tools_out=/out
+  fi
+  if grep -qi 'warning' "$scratch/configure.log" "$scratch/build.log"; then
+    failed "the build on $suite warns"; grep -hi 'warning' "$scratch/configure.log" "$scratch/build.log" | head -n 20
+  fi
+  debs=("$scratch"/out/quorvel_*.deb)
   [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { failed "cpack made ${#debs[@]} packages"; exit 1; }
-  local deb=${debs[0]}
-  pass "cpack -G DEB built $(basename "$deb")"
+  local deb=${debs[0]} name
+  name=$(basename "$deb")
+  pass "cpack -G DEB built $name on $suite"
   dpkg-deb -f "$deb" Package Version Architecture Depends Recommends Section | sed 's/^/     /'
 
   note "lintian"
   local report
-  report=$(lintian --tag-display-limit 0 "$deb" 2>&1) || true
+  report=$("${tools[@]}" lintian --tag-display-limit 0 "$tools_out/$name" 2>&1) || true
   [ -n "$report" ] && printf '%s\n' "$report" | sed 's/^/     /'
   if printf '%s\n' "$report" | grep -q '^[EW]: '; then failed "lintian reports errors or warnings"; else pass "lintian: no errors and no warnings"; fi
 
+  # What the package installs, judged by the tools of the Debian it is for.
+  local files=$tools_out/files out
+  "${tools[@]}" dpkg-deb -x "$tools_out/$name" "$files"
+  local desktop=$files/usr/share/applications/quorvel.desktop
+  local metainfo=$files/usr/share/metainfo/com.merovix.Quorvel.metainfo.xml
+  if out=$("${tools[@]}" desktop-file-validate "$desktop" 2>&1) && [ -z "$out" ]; then pass "desktop-file-validate $(basename "$desktop")"
+  else failed "desktop-file-validate: $out"; fi
+  if out=$("${tools[@]}" appstreamcli validate --no-net "$metainfo" 2>&1); then pass "appstreamcli validate --no-net $(basename "$metainfo")"
+  else failed "appstreamcli validate: $out"; fi
+  printf '%s\n' "$out" | sed 's/^/     /'
+  [ ${#tools[@]} -eq 0 ] || teardown_chroots
+
   # As the README says, and without the recommended packages, which minimal
   # systems leave out: the game must start from its dependencies alone.
-  install_and_start 1 "$deb" validate
+  install_and_start 1 "$deb"
   install_and_start 2 "$deb" --no-install-recommends
 }
 
-# install_and_start N DEB validate|APT-OPTION: a fresh minimal bookworm gets
+# install_and_start N DEB [APT-OPTION]: a fresh minimal $suite gets
 # the package by apt-get install, and its desktop entry starts the game.
 install_and_start() {
   root=$scratch/root-$1
-  local deb=$2 opts=() how
-  [ "$3" = validate ] || opts=("$3")
+  local deb=$2 opts=("${@:3}") how
   how="apt-get install -y ${opts[*]:+${opts[*]} }./$(basename "$deb")"
   bootstrap minbase
   mount_system
@@ -240,20 +296,12 @@ install_and_start() {
   # What apt pulls in: the lists of new and recommended packages it prints.
   sed -n '/^The following \(additional\|NEW\) packages/,/^[0-9]* upgraded/p' "$scratch/apt-install-$1.log" | sed 's/^/     /'
   if [ "$rc" -ne 0 ]; then tail -n 30 "$scratch/apt-install-$1.log"; failed "$how (exit $rc)"; teardown_chroots; return 0; fi
-  pass "$how on a clean bookworm"
+  pass "$how on a clean $suite"
   local broken
   broken=$(in_root apt-get check 2>&1) || { failed "apt-get check: $broken"; }
 
   local desktop=$root/usr/share/applications/quorvel.desktop
-  local metainfo=$root/usr/share/metainfo/com.merovix.Quorvel.metainfo.xml
-  local out
-  if [ "$3" = validate ]; then
-    if out=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$out" ]; then pass "desktop-file-validate $(basename "$desktop")"
-    else failed "desktop-file-validate: $out"; fi
-    if out=$(appstreamcli validate --no-net "$metainfo" 2>&1); then pass "appstreamcli validate --no-net $(basename "$metainfo")"
-    else failed "appstreamcli validate: $out"; fi
-    printf '%s\n' "$out" | sed 's/^/     /'
-  fi
+  [ -f "$desktop" ] || { failed "the package installed no /usr/share/applications/quorvel.desktop"; teardown_chroots; return 0; }
 
   # The launch a menu makes: the entry's Exec, without field codes, found in
   # the session's PATH, in the entry's Path or else the user's home.
@@ -329,7 +377,7 @@ readme_run() {
   mount_system
   local who=root clone=/root/quorvel extra=()
   if [ -n "$as_user" ]; then who=newcomer clone=/home/newcomer/quorvel extra=(sudo); fi
-  note "a fresh bookworm with git ${extra[*]:+and ${extra[*]} }added"
+  note "a fresh $suite with git ${extra[*]:+and ${extra[*]} }added"
   in_root apt-get update -q >"$scratch/apt-update.log" 2>&1 || { cat "$scratch/apt-update.log"; failed "apt-get update"; exit 1; }
   in_root apt-get install -y -q git "${extra[@]}" >"$scratch/apt-git.log" 2>&1 || { tail -n 20 "$scratch/apt-git.log"; failed "apt-get install git ${extra[*]}"; exit 1; }
   if [ -n "$as_user" ]; then
@@ -348,7 +396,7 @@ readme_run() {
   # Niced: the machine may be shared.
   as_newcomer "$clone" nice -n 10 scripts/test.sh "${test_args[@]}" >"$log" 2>&1 || rc=$?
   grep -E '^setup: installing|tests passed|tests failed|^[[:space:]]+[0-9]+ - .*\((Failed|Timeout|SEGFAULT|Subprocess|Not Run)' "$log" | sed 's/^/     /' | cut -c1-300
-  if [ "$rc" -eq 0 ]; then pass "$test_cmd as $who on a fresh bookworm"; else failed "$test_cmd as $who exited with $rc (log: $log)"; fi
+  if [ "$rc" -eq 0 ]; then pass "$test_cmd as $who on a fresh $suite"; else failed "$test_cmd as $who exited with $rc (log: $log)"; fi
 
   note "scripts/run.sh as $who"
   rc=0
