@@ -13,13 +13,20 @@
 // output's delay has run down: a play returns when its last sample has been
 // played, and no step waits without a deadline.
 //
-// The stopped output of the last play stays open until the next play has
-// opened its own, or for kLingerTime. A PulseAudio sink without rewinds
+// The output of the last play stays open until the next play has opened its
+// own, or for kLingerTime. A PulseAudio sink without rewinds
 // renders its silence 50 ms ahead while no stream is attached, and a new
 // stream waits for the rest of that block: each play started from an idle
 // sink blocked 0 to 50 ms too long, depending on where in the block it came.
 // A stream that stays attached, even stopped, keeps the sink on its short
 // blocks. PrepareSoundOutput attaches one before the first play.
+//
+// An output that plays through a sound server (ALSA's I/O plugins: the pulse
+// plugin, to PulseAudio or to PipeWire's pulse server) is not drained: the
+// plugin's drain waits for the server to report its sink empty, which
+// PipeWire does three of its cycles later (12 to 18 ms at its usual 256
+// frames), so every play ended that much late. Left running, the rest plays
+// out all the same while the output stays attached.
 #include "platform/sound/Sound.h"
 
 #include <alsa/asoundlib.h>
@@ -58,7 +65,7 @@ struct AlsaLibrary {
 #define QUORVEL_ALSA(X)                                                                                  \
     X(snd_pcm_open) X(snd_pcm_close) X(snd_pcm_state) X(snd_pcm_recover) X(snd_pcm_delay) X(snd_pcm_writei) \
     X(snd_pcm_wait) X(snd_pcm_start) X(snd_pcm_set_params) X(snd_pcm_get_params) X(snd_pcm_drop)          \
-    X(snd_pcm_drain) X(snd_pcm_avail) X(snd_lib_error_set_handler)
+    X(snd_pcm_drain) X(snd_pcm_avail) X(snd_pcm_type) X(snd_lib_error_set_handler)
 #define QUORVEL_ALSA_POINTER(name) decltype(&::name) name = nullptr;
     QUORVEL_ALSA(QUORVEL_ALSA_POINTER)
 #undef QUORVEL_ALSA_POINTER
@@ -107,6 +114,11 @@ constexpr auto kTailBound = milliseconds(250);
 constexpr auto kGrace = milliseconds(50);
 // How long the last play's output stays attached while no other play comes.
 constexpr auto kLingerTime = std::chrono::seconds(30);
+// PipeWire's pulse server reports a delay that stops short of its end, by
+// a millisecond or two: a delay that stays put this close to where the play
+// ends, for kSettle, ends it too.
+constexpr auto kFloor = milliseconds(3);
+constexpr auto kSettle = milliseconds(10);
 // A RIFF image larger than this is taken as damaged.
 constexpr uint64_t kMaxImageBytes = 64ull << 20;
 constexpr size_t kBlockFrames = 1024;
@@ -303,6 +315,9 @@ bool waitUntilTaken(snd_pcm_t* pcm, unsigned rate, Clock::time_point deadline) {
             beyond = std::clamp<snd_pcm_sframes_t>(delay - static_cast<snd_pcm_sframes_t>(bufferFrames - static_cast<snd_pcm_uframes_t>(avail)), 0,
                                                    static_cast<snd_pcm_sframes_t>(bufferFrames));
     }
+    const snd_pcm_sframes_t nearEnd = static_cast<snd_pcm_sframes_t>(rate * kFloor.count() / 1000);
+    snd_pcm_sframes_t last = -1;
+    Clock::time_point lastMoved;
     for (;;) {
         const snd_pcm_state_t state = alsa.snd_pcm_state(pcm);
         if (state == SND_PCM_STATE_XRUN) return true;
@@ -311,6 +326,12 @@ bool waitUntilTaken(snd_pcm_t* pcm, unsigned rate, Clock::time_point deadline) {
         if (err == -EPIPE || (err == 0 && delay <= beyond)) return true;
         if (err < 0) return false;
         const auto now = Clock::now();
+        if (delay != last) {
+            last = delay;
+            lastMoved = now;
+        } else if (delay - beyond <= nearEnd && now - lastMoved >= kSettle) {
+            return true;
+        }
         if (now >= deadline) return false;
         const auto rest = microseconds(static_cast<int64_t>(delay - beyond) * 1000000 / rate);
         std::this_thread::sleep_for(std::clamp<Clock::duration>(rest, microseconds(500), deadline - now));
@@ -466,9 +487,10 @@ private:
         const auto deadline = Clock::now() + source.length() + kTailBound;
         const bool played = source.frames() == 0 || (writeAll(pcm, source, deadline) && waitUntilTaken(pcm, format.rate, deadline));
         if (played && !abandoned(task)) {
-            // Without blocking: the rest plays out while the output stays
-            // attached (a file output writes what it holds here).
-            alsa.snd_pcm_drain(pcm);
+            // The rest plays out while the output stays attached. Other
+            // outputs than a server's drain without blocking (a file output
+            // writes what it holds here).
+            if (alsa.snd_pcm_type(pcm) != SND_PCM_TYPE_IOPLUG) alsa.snd_pcm_drain(pcm);
             keep(pcm);
         } else {
             alsa.snd_pcm_drop(pcm);

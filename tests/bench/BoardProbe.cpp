@@ -3,6 +3,9 @@
 //   board_probe start  PICTURES PROGRAM          time to the board on screen, peak memory
 //   board_probe idle   PICTURES PROGRAM SECONDS  CPU time and wake-ups once it is on screen
 //   board_probe clicks PICTURES PROGRAM COUNT    click on pad 0 to its lit picture on screen
+//   board_probe lit    PICTURES PROGRAM COUNT WAVE
+//                                                how long pad 0 stays lit on screen after a
+//                                                click, against the length of its tone WAVE
 // PICTURES is the folder of the bitmaps (res/bitmaps). The board is on
 // screen when one point inside each pad, read back from the root window,
 // shows the pixel of that pad's idle picture: the same test for every
@@ -339,6 +342,72 @@ int Clicks(Display* display, const char* program, const std::vector<Probe>& prob
     return 0;
 }
 
+// The length of a RIFF WAVE file's PCM data in milliseconds, or a negative
+// number when it is none.
+double WaveMs(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto le = [&all](size_t at, int bytes) {
+        unsigned long v = 0;
+        for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(all[at + static_cast<size_t>(i)]);
+        return v;
+    };
+    if (all.size() < 12 || all.compare(0, 4, "RIFF") != 0 || all.compare(8, 4, "WAVE") != 0) return -1;
+    unsigned long bytesPerSecond = 0;
+    for (size_t at = 12; at + 8 <= all.size();) {
+        const unsigned long size = le(at + 4, 4);
+        if (all.compare(at, 4, "fmt ") == 0 && at + 20 <= all.size()) bytesPerSecond = le(at + 16, 4);
+        if (all.compare(at, 4, "data") == 0 && bytesPerSecond) return 1000.0 * static_cast<double>(size) / static_cast<double>(bytesPerSecond);
+        at += 8 + size + (size & 1);
+    }
+    return -1;
+}
+
+// Clicks pad 0 after pauses of 150 to 450 ms, as a player answers, and times
+// its lit picture from the first look that shows it to the first that shows
+// the idle one again.
+int Lit(Display* display, const char* program, const std::vector<Probe>& probes, int count, const char* wave)
+{
+    const double toneMs = WaveMs(wave);
+    if (toneMs <= 0) {
+        std::fprintf(stderr, "board_probe: %s is no PCM wave\n", wave);
+        return 2;
+    }
+    Run run;
+    if (!StartAndWait(display, program, probes, &run)) {
+        if (run.pid > 0) kill(run.pid, SIGKILL);
+        return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const Probe& pad = probes[0];
+    const int x = run.board.x + pad.x;
+    const int y = run.board.y + pad.y;
+    XTestFakeMotionEvent(display, DefaultScreen(display), x, y, 0);
+    XSync(display, False);
+    std::vector<double> lit;
+    unsigned seed = static_cast<unsigned>(Clock::now().time_since_epoch().count());
+    for (int i = 0; i < count; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        std::this_thread::sleep_for(std::chrono::milliseconds(150 + (seed >> 8) % 300));
+        const auto clicked = Clock::now();
+        XTestFakeButtonEvent(display, 1, True, 0);
+        XTestFakeButtonEvent(display, 1, False, 0);
+        XFlush(display);
+        while (Pixel(display, x, y) == pad.idle && Ms(clicked, Clock::now()) < 3000)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        const auto on = Clock::now();
+        while (Pixel(display, x, y) != pad.idle && Ms(on, Clock::now()) < 5000)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        lit.push_back(Ms(on, Clock::now()));
+    }
+    Stop(run.pid);
+    std::printf("tone_ms=%.2f\nlit_ms=", toneMs);
+    for (size_t i = 0; i < lit.size(); ++i) std::printf("%s%.2f", i ? "," : "", lit[i]);
+    std::printf("\n");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -346,7 +415,8 @@ int main(int argc, char** argv)
     if (argc < 4) {
         std::fprintf(stderr, "usage: board_probe start PICTURES PROGRAM\n"
                              "       board_probe idle PICTURES PROGRAM SECONDS\n"
-                             "       board_probe clicks PICTURES PROGRAM COUNT\n");
+                             "       board_probe clicks PICTURES PROGRAM COUNT\n"
+                             "       board_probe lit PICTURES PROGRAM COUNT WAVE\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -365,6 +435,8 @@ int main(int argc, char** argv)
         result = Idle(display, program, probes, std::atoi(argv[4]));
     } else if (mode == "clicks" && argc > 4) {
         result = Clicks(display, program, probes, std::atoi(argv[4]));
+    } else if (mode == "lit" && argc > 5) {
+        result = Lit(display, program, probes, std::atoi(argv[4]), argv[5]);
     } else {
         std::fprintf(stderr, "board_probe: unknown mode %s\n", mode.c_str());
     }

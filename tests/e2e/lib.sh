@@ -185,3 +185,66 @@ box_text() {
 pixel() {  # pixel X Y -> "R G B" of the root window
   import -window root -crop "1x1+$1+$2" -depth 8 rgb:- 2>/dev/null | od -An -tu1 | tr -s ' ' | sed 's/^ //'
 }
+
+# e2e_pipewire: a PipeWire session for the game's sounds instead of e2e_sound,
+# as a desktop runs it but without systemd, D-Bus or devices: the graph daemon
+# with a null sink "null" at 44100 Hz, WirePlumber as the session manager, and
+# the pulse server, which ALSA's default reaches through the pulse plugin. Sets
+# $pw_graph, $pw_session and $pw_pulse to their process ids. A process of the
+# session left stopped is continued before the clean-up ends it.
+e2e_pipewire() {
+  local conf=$XDG_CONFIG_HOME name pid
+  mkdir -p "$conf/pipewire/pipewire.conf.d" "$conf/wireplumber/main.lua.d" "$conf/wireplumber/bluetooth.lua.d"
+  # The graph runs at the sink's rate, so only the player's own sounds are
+  # converted; the null sink drives it with its own timer.
+  cat >"$conf/pipewire/pipewire.conf.d/50-null-sink.conf" <<'CONF'
+context.properties = {
+    default.clock.rate = 44100
+    default.clock.allowed-rates = [ 44100 ]
+}
+context.objects = [
+    { factory = adapter
+        args = {
+            factory.name     = support.null-audio-sink
+            node.name        = "null"
+            node.description = "Null output"
+            media.class      = Audio/Sink
+            audio.rate       = 44100
+            audio.position   = [ FL FR ]
+        }
+    }
+]
+CONF
+  # No device monitors and no portal: there is no sound card, camera or
+  # session bus here.
+  printf '%s\n' 'alsa_monitor.enabled = false' 'v4l2_monitor.enabled = false' 'libcamera_monitor.enabled = false' \
+    'default_access.properties["enable-flatpak-portal"] = false' >"$conf/wireplumber/main.lua.d/51-no-devices.lua"
+  echo 'bluez_monitor.enabled = false' >"$conf/wireplumber/bluetooth.lua.d/51-no-devices.lua"
+  trap 'e2e_rc=$?; kill -CONT $pw_graph $pw_session $pw_pulse 2>/dev/null; (exit $e2e_rc); e2e_cleanup' EXIT
+  for name in pipewire wireplumber pipewire-pulse; do
+    "$name" >"$work/$name.log" 2>&1 &
+    pid=$!
+    e2e_started $pid
+    case $name in
+    pipewire)
+      pw_graph=$pid
+      for _ in $(seq 200); do
+        [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break
+        kill -0 $pid 2>/dev/null || fail "pipewire did not start: $(cat "$work/pipewire.log")"
+        sleep 0.05
+      done
+      ;;
+    wireplumber) pw_session=$pid ;;
+    pipewire-pulse) pw_pulse=$pid ;;
+    esac
+  done
+  # Ready once the session manager has made the null sink the default.
+  for _ in $(seq 200); do
+    [ "$(pactl get-default-sink 2>/dev/null)" = null ] && return 0
+    for pid in $pw_graph $pw_session $pw_pulse; do
+      kill -0 $pid 2>/dev/null || fail "the PipeWire session ended at start: $(tail -n 5 "$work"/pipewire*.log "$work/wireplumber.log")"
+    done
+    sleep 0.05
+  done
+  fail "no default PipeWire sink: $(pactl info 2>&1 | tail -n 3)"
+}
