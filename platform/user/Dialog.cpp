@@ -26,8 +26,8 @@ namespace platform::user {
 
 std::unordered_map<HWND, std::unique_ptr<DialogState>>& States()
 {
-    static std::unordered_map<HWND, std::unique_ptr<DialogState>> states;
-    return states;
+    static auto* states = new std::unordered_map<HWND, std::unique_ptr<DialogState>>();  // never destroyed, as the window table
+    return *states;
 }
 
 DialogState* StateOf(HWND dialog)
