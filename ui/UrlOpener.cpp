@@ -52,6 +52,15 @@ const LanguageCode kLanguageCodes[] = {
     {0x0406, 11},
 };
 
+// The URL goes to the fallback's command line unquoted, so it must be one
+// word there that no program takes for an option. A URL holds no blanks or
+// quotation marks and begins with its scheme, never with a dash.
+bool IsOneSafeWord(LPCSTR url)
+{
+    if (!url || !*url || *url == '-') return false;
+    return std::strpbrk(url, " \t\n\"") == nullptr;
+}
+
 }  // namespace
 
 int OpenUrl(LPCSTR url, int showCommand)
@@ -59,6 +68,7 @@ int OpenUrl(LPCSTR url, int showCommand)
     const int shellResult =
         static_cast<int>(reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", url, nullptr, nullptr, showCommand)));
     if (shellResult > 32) return shellResult;
+    if (!IsOneSafeWord(url)) return shellResult;
 
     char className[kValueSize];
     if (ReadDefaultValue(HKEY_CLASSES_ROOT, ".htm", className) != ERROR_SUCCESS) return shellResult;

@@ -5,8 +5,10 @@
 #include "platform/Windows.h"
 
 // Opens the URL through the shell; when the shell refuses, starts the
-// browser registered for ".htm" files with the URL. Greater than 32 on
-// success, otherwise the failure code of the shell or of the start.
+// browser registered for ".htm" files with the URL. A URL that would not be
+// one word of that command line, or would be an option (a blank, a quotation
+// mark, a leading dash), is never handed to it. Greater than 32 on success,
+// otherwise the failure code of the shell or of the start.
 int OpenUrl(LPCSTR url, int showCommand);
 
 // Shows "Can't open link:" with the text of the failure code.

@@ -75,8 +75,11 @@ std::optional<HKEY__> Resolve(const std::vector<std::string>& path)
     if (path.size() > 4) return std::nullopt;
     for (size_t i = 1; i < path.size(); ++i)
         if (Lower(path[i]) != kCommand[i - 1]) return std::nullopt;
-    if (path.size() > 1 && entry->exec.empty()) return std::nullopt;
-    if (path.size() == 4) key.value = platform::xdg::ShellCommandOf(*entry);
+    // An entry without a usable command line has no shell keys.
+    if (path.size() == 1) return key;
+    const std::optional<std::string> command = platform::xdg::ShellCommandOf(*entry);
+    if (!command) return std::nullopt;
+    if (path.size() == 4) key.value = *command;
     return key;
 }
 

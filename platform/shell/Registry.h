@@ -2,7 +2,9 @@
 // associations. ".htm" and ".html" hold the desktop id of the default
 // application for text/html; a desktop id's "shell\open\command" holds the
 // Exec line of its desktop entry with its file or URL field code shown as
-// "%1". Keys are looked up when they are opened; names are case-insensitive.
+// "%1" (xdg::ShellCommandOf); an entry whose Exec line gives none has no
+// "shell" key. Keys are looked up when they are opened; names are
+// case-insensitive.
 #pragma once
 
 #include "platform/Windows.h"

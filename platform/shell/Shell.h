@@ -30,11 +30,15 @@
 // on, since an opened document takes none; directory becomes the working
 // directory of the launch; the show command is the desktop's to decide.
 // xdg-open may stay until the application it started ends, so the launch is
-// waited for briefly only: one still running then counts as success.
+// waited for briefly only (2 s): one still running then counts as success.
+// The wait handles the application's events (windows paint and answer input,
+// timers fire), as a modal loop does; so the caller's windows may be used
+// before this returns.
 // Results: greater than 32 on success; SE_ERR_NOASSOC when no application
 // is there for it (or xdg-open itself is missing), SE_ERR_FNF for a missing
-// file, SE_ERR_ACCESSDENIED for an unreadable one, SE_ERR_ASSOCINCOMPLETE
-// when the application failed, SE_ERR_PNF for a missing directory.
+// file or a name that begins with a dash (an option, not a file),
+// SE_ERR_ACCESSDENIED for an unreadable one, SE_ERR_ASSOCINCOMPLETE when the
+// application failed, SE_ERR_PNF for a missing directory.
 HINSTANCE ShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT showCommand);
 
 // Splits the command line into words by the quoting rules of desktop-entry

@@ -19,7 +19,8 @@ namespace {
 constexpr INT_PTR kLaunched = 42;
 
 // On a plain X desktop xdg-open runs the application in the foreground and
-// ends only with it; a failure to launch shows within this time.
+// ends only with it; a failure to launch shows within this time. The wait
+// handles events, so the windows keep answering meanwhile.
 constexpr int kLaunchWaitMs = 2000;
 
 HINSTANCE Result(INT_PTR code)
@@ -55,6 +56,8 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR, LPCSTR directory
 {
     if (verb && *verb && strcasecmp(verb, "open") != 0) return Result(SE_ERR_NOASSOC);
     if (!file || !*file) return Result(SE_ERR_FNF);
+    // A name that begins with a dash would reach xdg-open as an option.
+    if (*file == '-') return Result(SE_ERR_FNF);
     const char* workDir = directory && *directory ? directory : nullptr;
     if (workDir && !IsDirectory(workDir)) return Result(SE_ERR_PNF);
 
@@ -70,7 +73,7 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR, LPCSTR directory
     default: return Result(SE_ERR_NOASSOC);
     }
     int status = 0;
-    if (!platform::spawn::WaitBriefly(pid, kLaunchWaitMs, &status)) return Result(kLaunched);
+    if (!platform::spawn::WaitHandlingEvents(pid, kLaunchWaitMs, &status)) return Result(kLaunched);
     return Result(ShellResultOfExit(status));
 }
 

@@ -1,5 +1,10 @@
 #include "platform/shell/Spawn.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -7,6 +12,7 @@
 #include <sys/wait.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -66,6 +72,46 @@ bool WaitBriefly(pid_t pid, int milliseconds, int* status)
     }
     Release(pid);
     return false;
+}
+
+bool WaitHandlingEvents(pid_t pid, int milliseconds, int* status)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) return WaitBriefly(pid, milliseconds, status);
+
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    enum class Outcome { Waiting, Ended, Late } outcome = Outcome::Waiting;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&]() {
+        if (outcome != Outcome::Waiting) return;
+        const pid_t done = waitpid(pid, status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR)) {
+            // Reaped by someone else: nothing is known of how it ended.
+            if (done < 0) *status = 0;
+            outcome = Outcome::Ended;
+        } else if (Clock::now() >= deadline) {
+            outcome = Outcome::Late;
+        } else {
+            return;
+        }
+        // A loop nested in this one (a menu, a dialog) ends first.
+        loop.exit();
+    });
+    poll.start();
+    loop.exec();
+    poll.stop();
+    switch (outcome) {
+    case Outcome::Ended: return true;
+    case Outcome::Late: Release(pid); return false;
+    case Outcome::Waiting: break;
+    }
+    // The loop was ended from outside (the application quits): the rest of
+    // the wait goes without events.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return WaitBriefly(pid, static_cast<int>(std::max<long long>(left, 0)), status);
 }
 
 void Release(pid_t pid)

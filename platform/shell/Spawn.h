@@ -27,6 +27,12 @@ int Start(const std::vector<std::string>& words, const char* directory, pid_t* p
 // whenever it ends.
 bool WaitBriefly(pid_t pid, int milliseconds, int* status);
 
+// Like WaitBriefly, but on the thread of the application's event loop the
+// wait runs a nested loop: windows keep painting and answering input, and
+// timers keep firing, while the child has not ended. Elsewhere, or once the
+// application quits, it waits like WaitBriefly.
+bool WaitHandlingEvents(pid_t pid, int milliseconds, int* status);
+
 // The child is no longer waited for: it is reaped in the background.
 void Release(pid_t pid);
 

@@ -1,10 +1,15 @@
 #include "platform/shell/Xdg.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <system_error>
 
 namespace platform::xdg {
@@ -77,12 +82,44 @@ std::string Unescape(const std::string& value)
     return out;
 }
 
+// Association lists and desktop entries are a few kilobytes; a bigger file
+// is no such file.
+constexpr off_t kMaxFileBytes = 4 * 1024 * 1024;
+
+// The whole text of a regular file. Anything else (a FIFO would block the
+// open until someone writes to it, a device may never end) counts as absent,
+// and the open itself does not wait.
+std::optional<std::string> ReadRegularFile(const fs::path& file)
+{
+    const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    std::optional<std::string> text;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxFileBytes) {
+        text.emplace();
+        char buffer[8192];
+        for (;;) {
+            const ssize_t got = read(fd, buffer, sizeof(buffer));
+            if (got > 0) {
+                text->append(buffer, static_cast<size_t>(got));
+                if (static_cast<off_t>(text->size()) > kMaxFileBytes) break;
+            } else if (got == 0 || errno != EINTR) {
+                break;
+            }
+        }
+        if (static_cast<off_t>(text->size()) > kMaxFileBytes) text.reset();
+    }
+    close(fd);
+    return text;
+}
+
 // The value of key in group of an INI-style file (the desktop-entry format):
 // the first occurrence, without locale variants.
 std::optional<std::string> ReadValue(const fs::path& file, const std::string& group, const std::string& key)
 {
-    std::ifstream in(file);
-    if (!in) return std::nullopt;
+    const std::optional<std::string> text = ReadRegularFile(file);
+    if (!text) return std::nullopt;
+    std::istringstream in(*text);
     std::string line;
     bool inGroup = false;
     while (std::getline(in, line)) {
@@ -102,8 +139,9 @@ std::optional<std::string> ReadValue(const fs::path& file, const std::string& gr
 
 std::optional<DesktopEntry> ReadEntry(const std::string& id, const fs::path& file)
 {
-    std::ifstream in(file);
-    if (!in) return std::nullopt;
+    const std::optional<std::string> text = ReadRegularFile(file);
+    if (!text) return std::nullopt;
+    std::istringstream in(*text);
     DesktopEntry entry;
     entry.id = id;
     entry.path = file.string();
@@ -217,30 +255,131 @@ std::string DefaultApplication(const std::string& mimeType)
     return std::string();
 }
 
-std::string ShellCommandOf(const DesktopEntry& entry)
+namespace {
+
+bool IsBlank(char c)
 {
-    std::string out;
-    const std::string& exec = entry.exec;
-    for (size_t i = 0; i < exec.size(); ++i) {
-        if (exec[i] != '%' || i + 1 == exec.size()) {
-            out += exec[i];
+    return c == ' ' || c == '\t' || c == '\n';
+}
+
+struct ExecArgument {
+    std::string text;
+    bool quoted;
+};
+
+// The arguments of an Exec value (its string escapes already resolved):
+// blanks separate them; an argument is quoted in whole or not at all, and
+// inside the quotes a backslash escapes ", `, $ and \ and nothing else.
+// Nothing for a value that does not follow these rules.
+std::optional<std::vector<ExecArgument>> ExecArguments(const std::string& exec)
+{
+    std::vector<ExecArgument> arguments;
+    size_t i = 0;
+    for (;;) {
+        while (i < exec.size() && IsBlank(exec[i])) ++i;
+        if (i == exec.size()) return arguments;
+        ExecArgument argument{std::string(), exec[i] == '"'};
+        if (argument.quoted) {
+            for (++i;; ++i) {
+                if (i == exec.size()) return std::nullopt;  // never closed
+                const char c = exec[i];
+                if (c == '"') break;
+                if (c == '\\') {
+                    if (i + 1 == exec.size() || std::string("\"`$\\").find(exec[i + 1]) == std::string::npos)
+                        return std::nullopt;
+                    argument.text += exec[++i];
+                } else {
+                    argument.text += c;
+                }
+            }
+            ++i;
+            if (i < exec.size() && !IsBlank(exec[i])) return std::nullopt;  // quotes around part of it
+        } else {
+            for (; i < exec.size() && !IsBlank(exec[i]); ++i) {
+                if (exec[i] == '"') return std::nullopt;
+                argument.text += exec[i];
+            }
+        }
+        arguments.push_back(std::move(argument));
+    }
+}
+
+// How a word stands on a command line that SplitCommandLine reads back.
+std::string Word(const std::string& text)
+{
+    const bool plain = !text.empty() && std::none_of(text.begin(), text.end(), [](char c) { return IsBlank(c) || c == '"'; });
+    return plain ? text : QuoteWord(text);
+}
+
+bool IsAddressCode(char code)
+{
+    return code == 'f' || code == 'F' || code == 'u' || code == 'U';
+}
+
+}  // namespace
+
+std::optional<std::string> ShellCommandOf(const DesktopEntry& entry)
+{
+    const std::optional<std::vector<ExecArgument>> arguments = ExecArguments(entry.exec);
+    if (!arguments || arguments->empty()) return std::nullopt;
+    std::vector<std::string> words;
+    bool placeholder = false;
+    for (const ExecArgument& argument : *arguments) {
+        const std::string& text = argument.text;
+        // The address as an argument of its own, quoted or not: the
+        // placeholder.
+        if (text.size() == 2 && text[0] == '%' && IsAddressCode(text[1])) {
+            if (placeholder || words.empty()) return std::nullopt;  // a second one, or the program
+            placeholder = true;
+            words.push_back(argument.quoted ? "\"%1\"" : "%1");
             continue;
         }
-        switch (exec[++i]) {
-        case 'f':
-        case 'F':
-        case 'u':
-        case 'U': out += "%1"; break;
-        case 'i':
-            if (!entry.icon.empty()) out += "--icon " + QuoteWord(entry.icon);
-            break;
-        case 'c': out += QuoteWord(entry.name); break;
-        case 'k': out += QuoteWord(entry.path); break;
-        case '%': out += '%'; break;
-        default: break;  // %d, %D, %n, %N, %v, %m: deprecated, removed
+        if (text == "%i" && !argument.quoted) {
+            if (!entry.icon.empty()) {
+                if (entry.icon.find("%1") != std::string::npos) return std::nullopt;
+                words.push_back("--icon");
+                words.push_back(Word(entry.icon));
+            }
+            continue;
         }
+        std::string out;
+        bool removed = false;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != '%') {
+                out += text[i];
+                continue;
+            }
+            if (i + 1 == text.size()) return std::nullopt;
+            const char code = text[++i];
+            if (code == '%') {
+                out += '%';
+                continue;
+            }
+            // Field codes inside quotes mean nothing defined; the address
+            // and the icon only stand alone.
+            if (argument.quoted) return std::nullopt;
+            switch (code) {
+            case 'c': out += entry.name; break;
+            case 'k': out += entry.path; break;
+            case 'd':
+            case 'D':
+            case 'n':
+            case 'N':
+            case 'v':
+            case 'm': removed = true; break;  // deprecated: removed
+            default: return std::nullopt;    // the address glued to more, the icon so, or no such code
+            }
+        }
+        if (out.empty() && removed) continue;
+        // Only the placeholder may read "%1", or the cut before it could fall
+        // elsewhere.
+        if (out.find("%1") != std::string::npos) return std::nullopt;
+        if (words.empty() && out.empty()) return std::nullopt;  // no program
+        words.push_back(Word(out));
     }
-    return out;
+    std::string line;
+    for (const std::string& w : words) line += (line.empty() ? "" : " ") + w;
+    return line;
 }
 
 std::vector<std::string> SplitCommandLine(const std::string& line)

@@ -34,10 +34,17 @@ std::optional<DesktopEntry> FindDesktopEntry(const std::string& id);
 // data directories), then defaults.list and mimeinfo.cache.
 std::string DefaultApplication(const std::string& mimeType);
 
-// The entry's command line in the shell's form: its file or URL field code
-// (%f, %F, %u, %U) becomes "%1", %i, %c and %k become the icon option, the
-// name and the file, "%%" a percent sign; the deprecated codes vanish.
-std::string ShellCommandOf(const DesktopEntry& entry);
+// The entry's command line in the shell's form, for the open command of the
+// registry: the Exec value parsed into arguments by the desktop-entry
+// quoting rules and written back as words that SplitCommandLine reads back
+// unchanged. The file or URL field code (%f, %F, %u, %U), an argument of its
+// own, becomes the placeholder "%1" (quoted when it was); %i gives the icon
+// option, %c and %k the name and the file, "%%" a percent sign; the
+// deprecated codes vanish. Nothing when the value does not parse, names no
+// program, has a field code inside quotes, glued to other text (the address,
+// the icon) or unknown, has more than one address, or reads "%1" elsewhere:
+// then the address could not be handed over as one word of its own.
+std::optional<std::string> ShellCommandOf(const DesktopEntry& entry);
 
 // Splits a command line into words by the desktop-entry quoting rules: blanks
 // (spaces, tabs, line breaks) separate words; double quotes group, and inside

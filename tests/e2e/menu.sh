@@ -11,6 +11,9 @@
 #               the open menu closes it
 #   web         the web item and a double click open the maker's English page
 #   web-de      the same in German for a German locale
+#   web-held    a browser that stays in the foreground (as xdg-open runs it
+#               on a plain X desktop): while it still runs, a right press on
+#               the board gets its menu
 #   about       the about box shows centred with its credits; its links open
 #   scores      the high-score item shows the table, centred on the board
 #   no-browser  a browser that is missing: "Can't open link:" and the reason
@@ -73,6 +76,20 @@ e2e_begin
 e2e_x "$wm"
 browser="$work/browser"
 [ "$case_" = no-browser ] && browser="$work/gone/browser"
+if [ "$case_" = web-held ]; then
+  # Records the address and stays 1.5 s, less than the opener waits for a
+  # launch: a board held by that wait would answer only after it. Its pid
+  # file lasts as long as it.
+  browser="$work/held"
+  cat >"$browser" <<SCRIPT
+#!/bin/sh
+echo \$\$ >"\$0.pid.part" && mv "\$0.pid.part" "\$0.pid"
+"$work/browser" "\$@"
+sleep 1.5
+rm -f "\$0.pid"
+SCRIPT
+  chmod +x "$browser"
+fi
 e2e_desktop "$browser"
 [ "$case_" = web-de ] && export LANG=de_DE.UTF-8 || export LANG=en_US.UTF-8
 step="start-up"
@@ -120,6 +137,26 @@ web | web-de)
   read -r sx sy <<<"$(e2e_at $pad)"
   xdotool mousemove "$sx" "$sy" sleep 0.2 click --repeat 2 --delay 80 1
   opened "$site/$lang/serapplets.html" 10
+  ;;
+web-held)
+  step="web item"
+  open_menu $pad
+  xdotool key Down Down Down Down Down Return
+  for _ in $(seq 200); do [ -s "$work/held.pid" ] && break; sleep 0.02; done
+  [ -s "$work/held.pid" ] || fail_in "the browser was not started"
+  held=$(cat "$work/held.pid")
+  step="right press while the browser runs"
+  read -r sx sy <<<"$(e2e_at $pad)"
+  e2e_popup_after "$sx" "$sy" xdotool click 3 || fail_in "no menu showed: $(cat "$work/popup.err")"
+  [ -e "$work/held.pid" ] && kill -0 "$held" 2>/dev/null ||
+    fail_in "the menu showed only after the browser had ended"
+  xdotool key Escape
+  opened "$site/en/serapplets.html" 10
+  step="after the browser"
+  for _ in $(seq 200); do [ -e "$work/held.pid" ] || break; sleep 0.05; done
+  [ ! -e "$work/held.pid" ] || fail_in "the browser did not end"
+  open_menu $pad
+  choose Escape
   ;;
 about)
   step="about item"

@@ -91,6 +91,59 @@ TEST(OpenUrl, FallbackHandsAUnsafeUrlOnAsOneArgument)
     fs::current_path(cwd);
 }
 
+// The fallback never lets a shell read the address, never splits it and
+// never hands it over where it would be taken for an option.
+TEST(OpenUrl, FallbackHandsTheAddressOverAsOneWordOnly)
+{
+    struct Case {
+        const char* name;
+        std::string execAfterBrowser;  // the Exec line is "<browser>" and this; "" for none
+        std::string url;
+        bool started;
+        int expected;  // when nothing starts: the shell's failure
+    };
+    const std::string touch = "http://example.com/?a=1;touch${IFS}pwned";
+    const std::string amp = "http://example.com/?a=1&b=2";
+    const std::string viaShell = "\"/bin/sh\" -c \"browser %u\"";
+    const Case cases[] = {
+        {"an address for a shell command line", viaShell, touch, false, SE_ERR_NOASSOC},
+        {"an address with an ampersand for a shell command line", viaShell, amp, false, SE_ERR_NOASSOC},
+        {"an ampersand through a shell that takes it as its argument",
+         "\"/bin/sh\" -c \"exec \\\"\\$0\\\" \\\"\\$1\\\"\" \"<browser>\" %u", amp, true, 0},
+        {"an address that begins with a dash", " %u", "-nohome", false, SE_ERR_FNF},
+        {"a long option", " %u", "--new-window=http://example.com/", false, SE_ERR_FNF},
+        {"an address with a blank", " %u", "http://example.com/a b", false, SE_ERR_NOASSOC},
+        {"an address with a quotation mark", " %u", "http://example.com/a\"b", false, SE_ERR_NOASSOC},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XdgTree tree;
+        const fs::path browser = tree.Browser();
+        std::string exec = c.execAfterBrowser;
+        for (size_t at; (at = exec.find("<browser>")) != std::string::npos;) exec.replace(at, 9, browser.string());
+        if (exec.rfind("\"/bin/sh\"", 0) != 0) exec = XdgTree::Quoted(browser) + exec;
+        // "browser" inside the shell's command: the stand-in on PATH.
+        tree.Set("PATH", (tree.root / "bin").string() + ":" + std::getenv("PATH"));
+        tree.Entry("web.desktop", exec);
+        tree.MimeApps(tree.root / "config/mimeapps.list", {{"text/html", "web.desktop"}});
+        const fs::path cwd = fs::current_path();
+        fs::current_path(tree.root);
+        WinExec("", SW_SHOW);
+
+        const int result = OpenUrl(c.url.c_str(), SW_SHOW);
+        if (c.started) {
+            EXPECT_GT(result, 32);
+            EXPECT_EQ(XdgTree::ArgsOf(browser), Words{c.url});
+        } else {
+            EXPECT_EQ(result, c.expected);
+            EXPECT_STREQ(platform::LastWinExecCommandLine(), "") << "no fallback ran";
+            EXPECT_FALSE(XdgTree::ArgsOf(browser, 500)) << "the browser started";
+        }
+        EXPECT_FALSE(fs::exists(tree.root / "pwned"));
+        fs::current_path(cwd);
+    }
+}
+
 TEST(OpenUrl, FailuresReturnTheirCodes)
 {
     struct Case {

@@ -3,16 +3,22 @@
 // from xdg-open's exit codes (a stand-in xdg-open first on PATH), the
 // registry's HKEY_CLASSES_ROOT over the XDG associations, and WinExec's
 // words and failures.
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Windows.h"
@@ -131,6 +137,40 @@ TEST(ShellExecute, LaunchStillRunningAfterTheBriefWaitCountsAsSuccess)
     kill(pid, SIGKILL);
 }
 
+TEST(ShellExecute, EventsAreHandledWhileTheLaunchIsWaitedFor)
+{
+    struct Case {
+        const char* ending;
+        INT_PTR expected;  // 33 stands for any success
+    };
+    const Case cases[] = {
+        {"sleep 0.3; exit 0", 33},
+        {"sleep 0.3; exit 4", SE_ERR_ASSOCINCOMPLETE},  // a failure is still reported as one
+        {"sleep 0.3; exit 3", SE_ERR_NOASSOC},
+        {"exec sleep 60", 33},                           // still running after the wait
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ending);
+        XdgTree tree;
+        const fs::path pidFile = tree.root / "pid";
+        FakeXdgOpen(tree, "echo $$ > '" + pidFile.string() + "'; " + c.ending);
+        bool returned = false;
+        bool handledBefore = false;
+        QTimer::singleShot(0, [&]() { handledBefore = !returned; });
+        const INT_PTR result = Open("http://example.com/");
+        returned = true;
+        EXPECT_TRUE(handledBefore) << "a timer waited for the launch";
+        if (c.expected == 33) {
+            EXPECT_GT(result, 32);
+        } else {
+            EXPECT_EQ(result, c.expected);
+        }
+        pid_t pid = 0;
+        std::ifstream(pidFile) >> pid;
+        if (pid > 0) kill(pid, SIGKILL);
+    }
+}
+
 TEST(ShellExecute, RefusalsBeforeAnythingStarts)
 {
     XdgTree tree;
@@ -138,6 +178,9 @@ TEST(ShellExecute, RefusalsBeforeAnythingStarts)
     EXPECT_EQ(Open("http://example.com/", "print"), SE_ERR_NOASSOC);
     EXPECT_EQ(Open(""), SE_ERR_FNF);
     EXPECT_EQ(Open("http://example.com/", "open", (tree.root / "no such folder").c_str()), SE_ERR_PNF);
+    // A name that begins with a dash would be an option.
+    EXPECT_EQ(Open("-x"), SE_ERR_FNF);
+    EXPECT_EQ(Open("--version"), SE_ERR_FNF);
     EXPECT_FALSE(XdgTree::Started(fake));
     EXPECT_GT(Open("http://example.com/", nullptr), 32) << "no verb is the open verb";
 }
@@ -175,7 +218,7 @@ TEST(Registry, HtmNamesTheDefaultBrowserWhoseOpenCommandIsItsExecLine)
     EXPECT_EQ(RegCloseKey(shell), ERROR_INVALID_HANDLE);
 }
 
-TEST(Registry, FieldCodesOfTheExecLineInTheShellsForm)
+TEST(Registry, TheExecLinesArgumentsInTheShellsForm)
 {
     struct Case {
         const char* exec;
@@ -187,16 +230,58 @@ TEST(Registry, FieldCodesOfTheExecLineInTheShellsForm)
         {"b %f", "b %1"},
         {"b %F -x", "b %1 -x"},
         {"b \"%u\"", "b \"%1\""},
-        {"b %i %c", "b --icon \"web-icon\" \"Test Browser\""},
-        {"b %k", "b \"" + entryFile + "\""},
-        {"b 100%% %d%D%n%N%v%m", "b 100% "},
-        {"b\\sc \\\\x", "b c \\x"},
+        {"b %i %c", "b --icon web-icon \"Test Browser\""},
+        {"b --name=%c %u", "b \"--name=Test Browser\" %1"},
+        {"b %k", "b " + entryFile},
+        {"b 100%% %d%D%n%N%v%m %u", "b 100% %1"},
+        {"b\\sc \\\\x %u", "b c \\x %1"},
+        {"\"/opt/my web/b\" --new %U", "\"/opt/my web/b\" --new %1"},
+        {"b \"\" \"a\\\\\\\\b\" \"\\$x\\`y\\\"\" %u", "b \"\" a\\b \"\\$x\\`y\\\"\" %1"},
+        // A shell command that takes the address as its own argument.
+        {"/bin/sh -c \"exec b \\\"\\$1\\\"\" sh %u", "/bin/sh -c \"exec b \\\"\\$1\\\"\" sh %1"},
+        {"b", "b"},
     };
     tree.DefaultBrowser("b.desktop");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.exec);
         tree.Entry("b.desktop", c.exec, "Icon=web-icon\n");
-        EXPECT_EQ(Default("b.desktop\\shell\\open\\command").value, c.command);
+        const Read read = Default("b.desktop\\shell\\open\\command");
+        EXPECT_EQ(read.error, ERROR_SUCCESS);
+        EXPECT_EQ(read.value, c.command);
+        // The words come back as the entry's arguments.
+        EXPECT_EQ(platform::xdg::SplitCommandLine(read.value), platform::xdg::SplitCommandLine(c.command));
+    }
+}
+
+// Exec lines that do not parse by the desktop-entry rules, or whose address
+// could not be handed over as one word of its own: no open command at all.
+TEST(Registry, ExecLinesWithoutAnOpenCommand)
+{
+    const char* const refused[] = {
+        "/bin/sh -c \"browser %u\"",  // a field code inside a quoted argument
+        "b \"open to the end %u",
+        "b a\"b c\"d %u",             // quotes around part of an argument
+        "b \"x\"y %u",
+        "b \"\\q\" %u",             // an escape that quoting does not know
+        "b %x %u",                    // a field code that does not exist
+        "b %u 50%",                   // a lone percent sign
+        "b %u %f",                    // two addresses
+        "b --urls=%U",                // a list code that is not an argument of its own
+        "b --url=%u",                 // the address glued to an option
+        "b --icon=%i %u",
+        "%u",                         // the address as the program
+        "\"\" %u",
+        "b %%1 %u",                   // the placeholder's text elsewhere
+    };
+    XdgTree tree;
+    tree.DefaultBrowser("b.desktop");
+    for (const char* exec : refused) {
+        SCOPED_TRACE(exec);
+        tree.Entry("b.desktop", exec);
+        EXPECT_EQ(Default("b.desktop\\shell\\open\\command").error, ERROR_FILE_NOT_FOUND);
+        HKEY key = nullptr;
+        EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "b.desktop", 0, KEY_READ, &key), ERROR_SUCCESS) << "the class is there";
+        RegCloseKey(key);
     }
 }
 
@@ -264,6 +349,58 @@ TEST(Registry, UsersEntryShadowsTheSystemsOfTheSameId)
     EXPECT_EQ(Default("web.desktop\\shell\\open\\command").value, "system-web %1");
     tree.Entry("web.desktop", "own-web %u");
     EXPECT_EQ(Default("web.desktop\\shell\\open\\command").value, "own-web %1");
+}
+
+// Files that are not regular (a FIFO would block the reader until someone
+// writes to it) count as absent: the next place answers.
+TEST(Registry, OnlyRegularFilesAreRead)
+{
+    struct Case {
+        const char* name;
+        const char* file;  // below the test's root
+        bool fifo;         // else a folder
+    };
+    const Case cases[] = {
+        {"the user's mimeapps.list", "config/mimeapps.list", true},
+        {"the desktop's own list", "config/x-generic-mimeapps.list", true},
+        {"a data folder's list", "data/applications/mimeapps.list", true},
+        {"a data folder's defaults.list", "data/applications/defaults.list", true},
+        {"the user's mimeinfo.cache", "data/applications/mimeinfo.cache", true},
+        {"a folder as mimeapps.list", "config/mimeapps.list", false},
+        {"a desktop entry", "data/applications/a.desktop", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XdgTree tree;
+        tree.Entry("a.desktop", "a %u", "", tree.root / "sysdata/applications");
+        // Read last of all.
+        XdgTree::Write(tree.root / "sysdata/applications/mimeinfo.cache", "[MIME Cache]\ntext/html=a.desktop;\n");
+        const fs::path special = tree.root / c.file;
+        fs::remove(special);
+        if (c.fifo) {
+            ASSERT_EQ(mkfifo(special.c_str(), 0600), 0);
+        } else {
+            fs::create_directories(special);
+        }
+
+        std::packaged_task<Read()> lookUp([]() {
+            Read r = Default(".htm");
+            if (r.error == ERROR_SUCCESS) r.value += " " + Default((r.value + "\\shell\\open\\command").c_str()).value;
+            return r;
+        });
+        std::future<Read> answer = lookUp.get_future();
+        std::thread reader(std::move(lookUp));
+        if (answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the look-up blocks on " << c.file;
+            // A writer that comes and goes lets the reader see the end.
+            const int fd = open(special.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) close(fd);
+        }
+        reader.join();
+        const Read read = answer.get();
+        EXPECT_EQ(read.error, ERROR_SUCCESS);
+        EXPECT_EQ(read.value, "a.desktop a %1");
+    }
 }
 
 TEST(Registry, MissingKeysSizesAndRefusals)
