@@ -171,6 +171,24 @@ TEST(ShellExecute, EventsAreHandledWhileTheLaunchIsWaitedFor)
     }
 }
 
+// The application's quit ends every loop, the wait's too; the rest of the
+// wait goes on without events, so the outcome is still the real one.
+TEST(ShellExecute, AQuitDuringTheWaitKeepsTheOutcome)
+{
+    XdgTree tree;
+    FakeXdgOpen(tree, "sleep 0.5; exit 4");
+    INT_PTR result = 0;
+    bool quitDuringTheWait = false;
+    QTimer::singleShot(0, [&]() { result = Open("http://example.com/"); });
+    QTimer::singleShot(100, [&]() {
+        quitDuringTheWait = result == 0;
+        PostQuitMessage(0);
+    });
+    RunMessageLoop();
+    EXPECT_TRUE(quitDuringTheWait);
+    EXPECT_EQ(result, SE_ERR_ASSOCINCOMPLETE);
+}
+
 TEST(ShellExecute, RefusalsBeforeAnythingStarts)
 {
     XdgTree tree;
