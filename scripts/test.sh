@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test.
-#   scripts/test.sh                 plain build, and the game alone in a Release build
+#   scripts/test.sh                 plain build; also built in Release, which must not warn
 #   scripts/test.sh --sanitize      AddressSanitizer and UndefinedBehaviorSanitizer build
 #   scripts/test.sh --core-only     the game core alone, without Qt and ALSA
 set -euo pipefail
@@ -14,7 +14,7 @@ case "${1:-}" in
 esac
 scripts/setup.sh
 scripts/build.sh "$flavour"
-# The optimiser of a Release build warns where RelWithDebInfo's does not.
+# The optimiser of a Release build (-O3) warns where RelWithDebInfo's does not.
 if [ "$flavour" = plain ]; then scripts/build.sh release; fi
 if [ "$flavour" = sanitize ]; then
   export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"

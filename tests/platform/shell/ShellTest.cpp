@@ -403,7 +403,7 @@ TEST(Registry, OnlyRegularFilesAreRead)
 
         std::packaged_task<Read()> lookUp([]() {
             Read r = Default(".htm");
-            if (r.error == ERROR_SUCCESS) r.value += " " + Default((r.value + "\\shell\\open\\command").c_str()).value;
+            if (r.error == ERROR_SUCCESS) r.value.append(" ").append(Default((r.value + "\\shell\\open\\command").c_str()).value);
             return r;
         });
         std::future<Read> answer = lookUp.get_future();
