@@ -30,13 +30,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 # Board points: where a person clicks each pad, where its light is watched
 # (away from the pointer, which the compositor draws into its output), the
-# skin buttons, and points outside the sun: the corners and one 4 pixels
-# above the tip of the top ray.
+# skin buttons, and points outside the sun: the corners, and 4 pixels past
+# the tips of the top, left, bottom and right rays.
 pad_x=(137 360 137 360) pad_y=(137 137 360 360)
 watch_x=(95 405 95 405) watch_y=(95 95 405 405)
 declare -A buttons=([repeat]="101 267" [start]="214 119" [score]="224 392" [exit]="376 251")
 corners=("3 3" "490 3" "3 484" "490 484")
-just_outside="250 21"
+past_tips=("250 21" "20 250" "250 479" "478 250")
+just_outside=
 sun_points=("250 250" "250 60" "137 137" "360 360")
 ray="250 60"
 scores_title='^Best results in - Beginner - mode$'
@@ -72,6 +73,19 @@ like() {
   read -r -a a <<<"$1"
   read -r -a b <<<"$2"
   for i in 0 1 2; do near "${a[i]}" "${b[i]}" 48 || return 1; done
+}
+
+# pick_outside: the first point past a tip that lies on the window below.
+pick_outside() {
+  local p x y
+  for p in "${past_tips[@]}"; do
+    read -r x y <<<"$(at $p)"
+    if [ "$x" -gt $((BX + 2)) ] && [ "$x" -lt $((BX + BW - 2)) ] && [ "$y" -gt $((BY + 2)) ] && [ "$y" -lt $((BY + BH - 2)) ]; then
+      just_outside=$p
+      return 0
+    fi
+  done
+  fail_in "the board at $X,$Y has no tip over the window below ($BW x $BH at $BX,$BY)"
 }
 
 # The sun against the screenshot BACKDROP taken before it showed: every
@@ -256,8 +270,11 @@ sleep 0.5
 desk_steady "$work/board.png" 10 || true
 
 step="shape"
+pick_outside
 check_cut "$work/backdrop.png"
-check_click_through
+# Natively nothing keeps the board above the window below once that has
+# been clicked: there the click comes last.
+[ "$native" = 1 ] || check_click_through
 
 case "$case_" in
 x)
@@ -265,8 +282,9 @@ x)
   above=$(xprop -id "$wid" _NET_WM_STATE)
   [[ $above == *_NET_WM_STATE_ABOVE* ]] || fail_in "the board is not kept above: $above"
   : >"$work/below.log"
-  desk_click $((BX + 20)) $((BY + 20))
-  below_clicked $((BX + 20)) $((BY + 20)) || fail_in "the window below got no click"
+  # Its far corner, away from the board and from xev's inner square.
+  desk_click $((BX + BW - 30)) $((BY + BH - 30))
+  below_clicked $((BX + BW - 30)) $((BY + BH - 30)) || fail_in "the window below got no click"
   desk_park
   sleep 0.5
   desk_shot "$work/after-below.png"
@@ -352,6 +370,7 @@ native | no-x)
   desk_board_at "$work/backdrop.png" 5 || fail_in "the board is not whole on screen after the drag (changed: $board_box)"
   [ "$X" = $((x0 + 60)) ] && [ "$Y" = $((y0 + 40)) ] || fail_in "the board moved from $x0,$y0 to $X,$Y"
   desk_steady "$work/board.png" 10 || true
+  pick_outside
   check_cut "$work/backdrop.png"
 
   step="a round"
@@ -387,6 +406,13 @@ native | no-x)
     [ -z "$(desk_changed "$work/board.png" "$work/closed.png")" ] && break
   done
   [ -z "$(desk_changed "$work/board.png" "$work/closed.png")" ] || fail_in "Enter did not close the table"
+
+  step="click outside the sun"
+  pick_outside
+  check_click_through
+  # The window below, now over the board, goes out of the way.
+  xdotool windowminimize "$below_id"
+  sleep 0.5
   quit_by_esc
   ;;
 esac
