@@ -208,22 +208,49 @@ public:
     // Frames [first, first + count), count at most kBlockFrames; valid until
     // the next call.
     virtual const uint8_t* block(uint64_t first, size_t count) = 0;
+    // Goes over to the image's own format, for an output that refuses the
+    // one given; false when there is no other.
+    virtual bool useOwnFormat() { return false; }
+
+protected:
+    PcmFormat m_format;
 
 private:
-    PcmFormat m_format;
     uint64_t m_frames;
     microseconds m_length;
 };
 
+// 8-bit samples go out as 16-bit ones: PipeWire's pulse server (0.3.65, as
+// in Debian 12) plays an 8-bit stream clipped and off its centre. Each 16-bit
+// sample is the 8-bit one times 256, so an output that takes 8 bits gets the
+// very bytes of the image. An output that refuses them gets the image's own
+// (ALSA's plug does not convert 16 to 8 bits in front of the pulse plugin).
+PcmFormat outputFormat(const PcmFormat& f) { return f.format == SND_PCM_FORMAT_U8 ? PcmFormat{SND_PCM_FORMAT_S16_LE, f.channels, f.rate} : f; }
+
 class WaveSource : public Source {
 public:
     explicit WaveSource(const WaveImage& wave)
-        : Source(wave.pcm, wave.frames, microseconds(static_cast<int64_t>(wave.frames * 1000000ull / wave.pcm.rate))),
-          m_bytes(wave.samples, wave.samples + wave.frames * wave.pcm.frameBytes()) {}
-    const uint8_t* block(uint64_t first, size_t) override { return m_bytes.data() + first * format().frameBytes(); }
+        : Source(outputFormat(wave.pcm), wave.frames, microseconds(static_cast<int64_t>(wave.frames * 1000000ull / wave.pcm.rate))),
+          m_own(wave.pcm),
+          m_bytes(wave.samples, wave.samples + wave.frames * wave.pcm.frameBytes()) {
+        if (m_own.format != SND_PCM_FORMAT_U8) return;
+        m_wide.resize(2 * m_bytes.size());
+        for (size_t i = 0; i < m_bytes.size(); ++i) m_wide[2 * i + 1] = static_cast<uint8_t>(m_bytes[i] ^ 0x80);  // little-endian (s - 128) * 256
+    }
+    const uint8_t* block(uint64_t first, size_t) override {
+        return (m_wide.empty() ? m_bytes.data() : m_wide.data()) + first * format().frameBytes();
+    }
+    bool useOwnFormat() override {
+        if (m_wide.empty()) return false;
+        m_wide.clear();
+        m_format = m_own;
+        return true;
+    }
 
 private:
+    PcmFormat m_own;
     std::vector<uint8_t> m_bytes;
+    std::vector<uint8_t> m_wide;  // the 16-bit form of 8-bit samples
 };
 
 constexpr unsigned kBeepRate = 44100;
@@ -467,8 +494,16 @@ private:
             alsa.snd_pcm_close(pcm);
             return Outcome::Done;
         }
-        const PcmFormat format = task.source ? task.source->format() : PcmFormat{SND_PCM_FORMAT_S16_LE, 1, kBeepRate};
-        if (alsa.snd_pcm_set_params(pcm, format.format, SND_PCM_ACCESS_RW_INTERLEAVED, format.channels, format.rate, 1, kLatencyUs) < 0) {
+        const auto setParams = [&](const PcmFormat& f) {
+            return alsa.snd_pcm_set_params(pcm, f.format, SND_PCM_ACCESS_RW_INTERLEAVED, f.channels, f.rate, 1, kLatencyUs) >= 0;
+        };
+        PcmFormat format = task.source ? task.source->format() : PcmFormat{SND_PCM_FORMAT_S16_LE, 1, kBeepRate};
+        bool set = setParams(format);
+        if (!set && task.source && task.source->useOwnFormat()) {
+            format = task.source->format();
+            set = setParams(format);
+        }
+        if (!set) {
             alsa.snd_pcm_close(pcm);
             return Outcome::Failed;
         }

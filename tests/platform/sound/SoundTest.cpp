@@ -2,8 +2,9 @@
 // test's own: the default PCM writes every frame it is given into a file (in
 // a fixed format, converted by a plug when the player opened another), so the
 // test sees exactly what was played. The file's own output is a null device,
-// or a PulseAudio daemon of the test's own, which plays in real time and can
-// be stopped.
+// or a sound server of the test's own (a PulseAudio daemon, or a PipeWire
+// session with its pulse server), which plays in real time and can be
+// stopped or killed.
 #include "platform/sound/Sound.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -437,58 +439,102 @@ INSTANTIATE_TEST_SUITE_P(Configs, NoOutputTest,
 
 // ---- a real-time output that stalls ----------------------------------------
 
-// A PulseAudio daemon of the test's own (a null sink that plays in real time),
-// in a HOME and runtime folder inside the test's directory.
+// The sound servers, each a null sink at 44100 Hz that plays in real time,
+// reached through ALSA's pulse plugin, and what of them a case stops or kills.
+enum class Server {
+    PulseAudio,     // the pulseaudio daemon
+    PipeWire,       // a PipeWire session; its pulse server stops or goes
+    PipeWireGraph,  // the same session; its graph daemon stops or goes
+};
+
+std::string serverName(Server s) {
+    switch (s) {
+    case Server::PulseAudio: return "PulseAudio";
+    case Server::PipeWire: return "PipeWire";
+    case Server::PipeWireGraph: return "PipeWireGraph";
+    }
+    return "";
+}
+
+void PrintTo(Server s, std::ostream* os) { *os << serverName(s); }
+
+// PipeWire as a desktop runs it, without systemd, D-Bus or devices: the
+// graph daemon with the null sink, WirePlumber, and the pulse server.
+constexpr const char* kPipeWireSink = R"(context.properties = {
+    default.clock.rate = 44100
+    default.clock.allowed-rates = [ 44100 ]
+}
+context.objects = [
+    { factory = adapter
+        args = {
+            factory.name     = support.null-audio-sink
+            node.name        = "null"
+            media.class      = Audio/Sink
+            audio.rate       = 44100
+            audio.position   = [ FL FR ]
+        }
+    }
+]
+)";
+constexpr const char* kWirePlumberNoDevices =
+    "alsa_monitor.enabled = false\nv4l2_monitor.enabled = false\nlibcamera_monitor.enabled = false\n"
+    "default_access.properties[\"enable-flatpak-portal\"] = false\n";
+
+// The server of the test's own, in a HOME and runtime folder inside the
+// test's directory.
 class SoundServerTest : public SoundTest {
 protected:
+    virtual Server server() const = 0;
+
     void SetUp() override {
         SoundTest::SetUp();
-        const fs::path home = m_dir / "pulse-home";
-        const fs::path run = m_dir / "pulse-run";
+        const fs::path home = m_dir / "server-home";
+        const fs::path run = m_dir / "server-run";
         fs::create_directories(home);
         fs::create_directories(run);
         fs::permissions(run, fs::perms::owner_all);
         m_socket = run / "pulse" / "native";
-
-        const std::string homeVar = "HOME=" + home.string(), runVar = "XDG_RUNTIME_DIR=" + run.string();
         const char* path = std::getenv("PATH");
-        const std::string pathVar = std::string("PATH=") + (path ? path : "/usr/bin:/bin");
-        std::vector<std::string> args = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--log-target=stderr",
-                                         "-L", "module-null-sink sink_name=null rate=44100 norewinds=1",
-                                         "-L", "module-native-protocol-unix auth-anonymous=1"};
-        std::vector<char*> argv, envp;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::string vars[] = {homeVar, runVar, pathVar};
-        for (std::string& v : vars) envp.push_back(v.data());
-        envp.push_back(nullptr);
+        m_env = {"HOME=" + home.string(), "XDG_RUNTIME_DIR=" + run.string(), "XDG_CONFIG_HOME=" + (home / ".config").string(),
+                 std::string("PATH=") + (path ? path : "/usr/bin:/bin"), "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (m_dir / "no-bus").string()};
 
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        const std::string log = (m_dir / "pulseaudio.log").string();
-        posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&files, 1, 2);
-        const int spawned = posix_spawnp(&m_server, "pulseaudio", &files, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&files);
-        if (spawned != 0) {
-            m_server = 0;
-            GTEST_SKIP() << "pulseaudio cannot be started (scripts/setup.sh installs it)";
-        }
-        for (int i = 0; i < 200 && !fs::exists(m_socket); ++i) {
-            if (waitpid(m_server, nullptr, WNOHANG) == m_server) {
-                m_server = 0;
-                FAIL() << "pulseaudio ended at start: " << std::string(readFileText(log));
+        if (server() == Server::PulseAudio) {
+            m_pulse = spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--log-target=stderr", "-L",
+                             "module-null-sink sink_name=null rate=44100 norewinds=1", "-L", "module-native-protocol-unix auth-anonymous=1"});
+            if (m_pulse == 0) {
+                GTEST_SKIP() << "pulseaudio cannot be started (scripts/setup.sh installs it)";
             }
-            usleep(25000);
+        } else {
+            const fs::path conf = home / ".config";
+            fs::create_directories(conf / "pipewire" / "pipewire.conf.d");
+            fs::create_directories(conf / "wireplumber" / "main.lua.d");
+            fs::create_directories(conf / "wireplumber" / "bluetooth.lua.d");
+            std::ofstream(conf / "pipewire" / "pipewire.conf.d" / "50-null-sink.conf") << kPipeWireSink;
+            std::ofstream(conf / "wireplumber" / "main.lua.d" / "51-no-devices.lua") << kWirePlumberNoDevices;
+            std::ofstream(conf / "wireplumber" / "bluetooth.lua.d" / "51-no-devices.lua") << "bluez_monitor.enabled = false\n";
+            m_graph = spawn({"pipewire"});
+            if (m_graph == 0) {
+                GTEST_SKIP() << "pipewire cannot be started (scripts/setup.sh installs it)";
+            }
+            ASSERT_TRUE(waitFor([&] { return fs::exists(run / "pipewire-0"); }, m_graph)) << "pipewire opened no socket: " << logs();
+            m_session = spawn({"wireplumber"});
+            m_pulse = spawn({"pipewire-pulse"});
+            ASSERT_TRUE(m_session > 0 && m_pulse > 0) << "wireplumber or pipewire-pulse cannot be started (scripts/setup.sh installs them)";
         }
-        ASSERT_TRUE(fs::exists(m_socket)) << "pulseaudio opened no socket: " << readFileText(log);
+        ASSERT_TRUE(waitFor([&] { return fs::exists(m_socket); }, m_pulse)) << "the server opened no socket: " << logs();
+        // A stream plays once the session manager has chosen the sink.
+        if (server() != Server::PulseAudio) {
+            ASSERT_TRUE(waitFor([&] { return defaultSink() == "null"; }, m_pulse)) << logs();
+        }
     }
 
     void TearDown() override {
-        if (m_server > 0) {
-            kill(m_server, SIGCONT);
-            kill(m_server, SIGTERM);
-            waitpid(m_server, nullptr, 0);
+        for (pid_t* p : {&m_pulse, &m_session, &m_graph}) {
+            if (*p <= 0) continue;
+            kill(*p, SIGCONT);
+            kill(*p, SIGTERM);
+            waitpid(*p, nullptr, 0);
+            *p = 0;
         }
         // A call given up on may keep the sound thread until the server is
         // gone; the next test needs it free again.
@@ -497,13 +543,64 @@ protected:
         SoundTest::TearDown();
     }
 
-    static std::string readFileText(const std::string& path) {
-        const Bytes b = readFile(path);
-        return std::string(b.begin(), b.end());
+    // Starts a program of the server in the server's environment, its output
+    // into the log; 0 when it cannot be started.
+    pid_t spawn(std::vector<std::string> args) {
+        std::vector<char*> argv, envp;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (std::string& v : m_env) envp.push_back(v.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        const std::string log = (m_dir / (args[0] + ".log")).string();
+        posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&files, 1, 2);
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, args[0].c_str(), &files, nullptr, argv.data(), envp.data()) != 0) pid = 0;
+        posix_spawn_file_actions_destroy(&files);
+        return pid;
     }
 
-    std::string server() const { return "{ type pulse; server \"unix:" + m_socket.string() + "\" }"; }
-    void usePulse() { useConfig("pcm.!default " + server() + "\n"); }
+    // Up to 10 s, while the process runs.
+    template <class F>
+    bool waitFor(F ready, pid_t process) {
+        for (int i = 0; i < 400; ++i) {
+            if (ready()) return true;
+            if (waitpid(process, nullptr, WNOHANG) == process) return false;
+            usleep(25000);
+        }
+        return ready();
+    }
+
+    std::string defaultSink() const {
+        const std::string command = "pactl --server='unix:" + m_socket.string() + "' get-default-sink 2>/dev/null";
+        FILE* out = popen(command.c_str(), "r");
+        if (!out) return "";
+        char line[128] = "";
+        const bool read = fgets(line, sizeof line, out) != nullptr;
+        pclose(out);
+        std::string name = read ? line : "";
+        while (!name.empty() && name.back() == '\n') name.pop_back();
+        return name;
+    }
+
+    std::string logs() const {
+        std::string all;
+        for (const char* name : {"pulseaudio", "pipewire", "wireplumber", "pipewire-pulse"}) {
+            const fs::path log = m_dir / (std::string(name) + ".log");
+            if (!fs::exists(log)) continue;
+            const Bytes b = readFile(log);
+            all += std::string("\n") + name + ": " + std::string(b.begin(), b.end());
+        }
+        return all;
+    }
+
+    // The process a case stops or kills.
+    pid_t target() const { return server() == Server::PipeWireGraph ? m_graph : m_pulse; }
+
+    std::string output() const { return "{ type pulse; server \"unix:" + m_socket.string() + "\" }"; }
+    void usePulse() { useConfig("pcm.!default " + output() + "\n"); }
 
     // Runs the call on a thread of its own and tells whether it returned
     // within the limit. If not, the server is resumed so that it can end.
@@ -511,12 +608,15 @@ protected:
     bool returns(F call, std::chrono::seconds limit = std::chrono::seconds(10)) {
         auto result = std::async(std::launch::async, call);
         if (result.wait_for(limit) == std::future_status::ready) return true;
-        kill(m_server, SIGCONT);
+        kill(target(), SIGCONT);
         result.wait();
         return false;
     }
 
-    pid_t m_server = 0;
+    std::vector<std::string> m_env;
+    pid_t m_pulse = 0;    // what the plugin talks to
+    pid_t m_graph = 0;    // PipeWire's graph daemon
+    pid_t m_session = 0;  // its session manager
     fs::path m_socket;
 };
 
@@ -531,13 +631,15 @@ struct PacedCase {
 
 void PrintTo(const PacedCase& c, std::ostream* os) { *os << c.name; }
 
-class PacedPlayTest : public SoundServerTest, public ::testing::WithParamInterface<PacedCase> {};
+class PacedPlayTest : public SoundServerTest, public ::testing::WithParamInterface<std::tuple<Server, PacedCase>> {
+    Server server() const override { return std::get<0>(GetParam()); }
+};
 
 // Through a paced output the writes wait for room and the play waits for the
 // output to take the last frame; every frame still arrives once, in order.
 TEST_P(PacedPlayTest, EveryFrameOnce) {
-    const PacedCase& c = GetParam();
-    useCapture(c.format, server());
+    const PacedCase& c = std::get<1>(GetParam());
+    useCapture(c.format, output());
     if (c.image.empty()) {
         ASSERT_EQ(Beep(440, 300), TRUE);
         const std::vector<int16_t> s = asS16(capture());
@@ -562,18 +664,35 @@ std::vector<PacedCase> pacedCases() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Sounds, PacedPlayTest, ::testing::ValuesIn(pacedCases()), [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sounds, PacedPlayTest, ::testing::Combine(::testing::Values(Server::PulseAudio, Server::PipeWire), ::testing::ValuesIn(pacedCases())),
+                         [](const auto& info) { return serverName(std::get<0>(info.param)) + std::get<1>(info.param).name; });
+
+class ServerTest : public SoundServerTest, public ::testing::WithParamInterface<Server> {
+    Server server() const override { return GetParam(); }
+};
+
+// The pad tones as the game plays them, through the server as ALSA's default
+// output itself (the pulse plugin, no file in between): each play ends.
+TEST_P(ServerTest, PadTonesThroughTheDefault) {
+    usePulse();
+    const Exact image(riff({{"fmt ", fmtBody(1, 1, 22050, 8)}, {"data", kTone}}));
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(auxGetNumDevs(), 1u);
+        EXPECT_EQ(sndPlaySoundA(image.get(), SND_MEMORY | SND_NODEFAULT), TRUE);
+    }
+}
 
 // A stopped server counts as no output: nothing hangs (each call is watched
 // for 10 s, twenty times the sound), the sound fails, a beep still takes its
 // time, and once the server goes on the sound plays again.
-TEST_F(SoundServerTest, StoppedServerHangsNothing) {
+TEST_P(ServerTest, StoppedServerHangsNothing) {
     usePulse();
     const Exact image(riff({{"fmt ", fmtBody(1, 1, 22050, 8)}, {"data", kTone}}));
     ASSERT_EQ(auxGetNumDevs(), 1u);
     ASSERT_EQ(sndPlaySoundA(image.get(), SND_MEMORY | SND_NODEFAULT), TRUE);
 
-    ASSERT_EQ(kill(m_server, SIGSTOP), 0);
+    ASSERT_EQ(kill(target(), SIGSTOP), 0);
     // Twice: the first call finds the output stalled, the later ones find
     // the sound thread still waiting for it.
     for (int round = 0; round < 2; ++round) {
@@ -591,7 +710,7 @@ TEST_F(SoundServerTest, StoppedServerHangsNothing) {
         EXPECT_GE(waited, std::chrono::milliseconds(500));
     }
 
-    ASSERT_EQ(kill(m_server, SIGCONT), 0);
+    ASSERT_EQ(kill(target(), SIGCONT), 0);
     // The sound thread is free again once the server has answered what it
     // was waiting for.
     bool again = false;
@@ -603,14 +722,14 @@ TEST_F(SoundServerTest, StoppedServerHangsNothing) {
 }
 
 // A server that stops while a sound plays: the play ends anyway, as a failure.
-TEST_F(SoundServerTest, ServerStoppedDuringAPlay) {
+TEST_P(ServerTest, ServerStoppedDuringAPlay) {
     usePulse();
     const Exact image(riff({{"fmt ", fmtBody(1, 1, 22050, 8)}, {"data", samples(22050 * 2, 14)}}));  // 2 s
     ASSERT_EQ(auxGetNumDevs(), 1u);
     BOOL played = 99;
     auto stopper = std::async(std::launch::async, [&] {
         usleep(300000);
-        kill(m_server, SIGSTOP);
+        kill(target(), SIGSTOP);
     });
     EXPECT_TRUE(returns([&] { played = sndPlaySoundA(image.get(), SND_MEMORY | SND_NODEFAULT); })) << "sndPlaySoundA hangs";
     stopper.wait();
@@ -618,13 +737,14 @@ TEST_F(SoundServerTest, ServerStoppedDuringAPlay) {
 }
 
 // A server that is gone: no output, at once.
-TEST_F(SoundServerTest, VanishedServerIsNoOutput) {
+TEST_P(ServerTest, VanishedServerIsNoOutput) {
     usePulse();
     const Exact image(riff({{"fmt ", fmtBody(1, 1, 22050, 8)}, {"data", kTone}}));
     ASSERT_EQ(sndPlaySoundA(image.get(), SND_MEMORY | SND_NODEFAULT), TRUE);
-    kill(m_server, SIGKILL);
-    waitpid(m_server, nullptr, 0);
-    m_server = 0;
+    const pid_t gone = target();
+    kill(gone, SIGKILL);
+    waitpid(gone, nullptr, 0);
+    (gone == m_graph ? m_graph : m_pulse) = 0;
     UINT devices = 99;
     BOOL played = 99;
     EXPECT_TRUE(returns([&] { devices = auxGetNumDevs(); }));
@@ -632,5 +752,8 @@ TEST_F(SoundServerTest, VanishedServerIsNoOutput) {
     EXPECT_EQ(devices, 0u);
     EXPECT_EQ(played, FALSE);
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, ServerTest, ::testing::Values(Server::PulseAudio, Server::PipeWire, Server::PipeWireGraph),
+                         [](const auto& info) { return serverName(info.param); });
 
 }  // namespace
