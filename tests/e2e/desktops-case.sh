@@ -184,11 +184,17 @@ frame_centre() {
   echo $((x - left + (w + left + right) / 2)) $((y - top + (h + top + bottom) / 2))
 }
 
-# centred ID CX CY WHAT: the window's frame is centred on that point within 2 px.
+# centred ID CX CY WHAT: the window's frame is centred on that point within
+# 2 px, once the compositor has framed it (the frame's size comes a moment
+# after the window shows).
 centred() {
   local cx cy
-  read -r cx cy < <(frame_centre "$1")
-  near "$cx" "$2" 2 && near "$cy" "$3" 2 || fail_in "its frame's centre is at $cx,$cy, not on $4 at $2,$3"
+  for _ in $(seq 20); do
+    read -r cx cy < <(frame_centre "$1")
+    near "$cx" "$2" 2 && near "$cy" "$3" 2 && return 0
+    sleep 0.1
+  done
+  fail_in "its frame's centre is at $cx,$cy, not on $4 at $2,$3"
 }
 
 # The quit question natively: Esc on the board shows a box over it; Enter
@@ -245,8 +251,22 @@ native=0
 step="start-up"
 case "$case_" in
 x | x-win)
-  e2e_as=(env -u QT_QPA_PLATFORM)
-  e2e_game "$exe"
+  env -u QT_QPA_PLATFORM "$exe" >"$work/out.log" 2>&1 &
+  gpid=$!
+  # The board on XWayland; a board on screen with no X window is native.
+  native_since= end=$((SECONDS + 40))
+  while [ $SECONDS -le $end ]; do
+    wid=$(xdotool search --onlyvisible --name '^Quorvel 1.0.0.2$' 2>/dev/null | head -n1) || true
+    [ -n "$wid" ] && break
+    e2e_alive || fail_in "the game ended without a board"
+    if [ -z "$native_since" ]; then
+      desk_board_at "$work/backdrop.png" 0 && native_since=$SECONDS
+    elif [ $((SECONDS - native_since)) -ge 3 ]; then
+      fail_in "the board came up natively on Wayland, not on X through XWayland"
+    fi
+    sleep 0.1
+  done
+  [ -n "$wid" ] || fail_in "no board window"
   board_geometry
   if grep -q 'Could not find the Qt platform plugin' "$work/out.log"; then
     fail_in "it warns of a plugin it did not need: $(cat "$work/out.log")"
