@@ -2,68 +2,27 @@
 
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <vector>
+
+#include "platform/mail/Base64.h"
+#include "platform/mail/HeaderFields.h"
 
 namespace platform::mail {
 
 namespace {
 
-constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr char kHex[] = "0123456789ABCDEF";
-
-std::string Base64(std::string_view bytes)
-{
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const auto b0 = static_cast<unsigned char>(bytes[i]);
-        const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
-        const auto b2 = static_cast<unsigned char>(bytes[i + 2]);
-        out += kBase64[b0 >> 2];
-        out += kBase64[((b0 & 3) << 4) | (b1 >> 4)];
-        out += kBase64[((b1 & 15) << 2) | (b2 >> 6)];
-        out += kBase64[b2 & 63];
-    }
-    if (i < bytes.size()) {
-        const auto b0 = static_cast<unsigned char>(bytes[i]);
-        const unsigned b1 = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0u;
-        out += kBase64[b0 >> 2];
-        out += kBase64[((b0 & 3) << 4) | (b1 >> 4)];
-        out += i + 1 < bytes.size() ? kBase64[(b1 & 15) << 2] : '=';
-        out += '=';
-    }
-    return out;
-}
-
-std::string Base64Lines(std::string_view bytes)
-{
-    const std::string encoded = Base64(bytes);
-    std::string out;
-    out.reserve(encoded.size() + encoded.size() / 76 + 1);
-    for (size_t i = 0; i < encoded.size(); i += 76) {
-        out.append(encoded, i, 76);
-        out += '\n';
-    }
-    return out;
-}
-
-bool IsPrintableAscii(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
-}
-
-// RFC 5322 atext: the characters an atom may hold.
-bool IsAtext(char c)
-{
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-    return c != '\0' && std::strchr("!#$%&'*+-/=?^_`{|}~", c) != nullptr;
-}
+// What one piece of a file holds: whole base64 lines, and little memory.
+constexpr size_t kFilePieceBytes = kBase64LineBytes * 1024;
+// The longest address a mail server need take (RFC 5321: a path of 256
+// characters with its angle brackets, a local part of 64).
+constexpr size_t kLongestAddress = 254;
+constexpr size_t kLongestLocalPart = 64;
+constexpr ULONG kNoFile = static_cast<ULONG>(-1);
 
 bool IsDotAtom(std::string_view text, bool (*allowed)(char))
 {
@@ -89,6 +48,7 @@ bool IsAddress(std::string_view address)
 {
     const size_t at = address.find('@');
     if (at == std::string_view::npos || address.find('@', at + 1) != std::string_view::npos) return false;
+    if (address.size() > kLongestAddress || at > kLongestLocalPart) return false;
     return IsDotAtom(address.substr(0, at), &IsAtext) && IsDotAtom(address.substr(at + 1), &IsHostCharacter);
 }
 
@@ -97,49 +57,6 @@ std::string_view Trimmed(std::string_view text)
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     return text;
-}
-
-// RFC 2047 encoded words of at most 75 characters, each holding whole UTF-8
-// characters, joined by separator.
-std::string EncodedWords(std::string_view text, const char* separator)
-{
-    constexpr size_t kBytesPerWord = 45;  // 60 characters of base64
-    std::string out;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = std::min(text.size(), start + kBytesPerWord);
-        // Step back over continuation bytes so that no character is split.
-        while (end < text.size() && end > start + 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-        if (!out.empty()) out += separator;
-        out += "=?UTF-8?B?";
-        out += Base64(text.substr(start, end - start));
-        out += "?=";
-        start = end;
-    }
-    return out;
-}
-
-bool IsPlainPhrase(std::string_view text)
-{
-    if (text.empty() || text.front() == ' ' || text.back() == ' ') return false;
-    if (text.find("=?") != std::string_view::npos) return false;
-    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || IsAtext(c); });
-}
-
-// A display name for an address field: atoms as they are, other printable
-// ASCII as a quoted string, anything else as encoded words.
-std::string DisplayPhrase(std::string_view name)
-{
-    if (IsPlainPhrase(name)) return std::string(name);
-    if (IsPrintableAscii(name)) {
-        std::string quoted = "\"";
-        for (char c : name) {
-            if (c == '"' || c == '\\') quoted += '\\';
-            quoted += c;
-        }
-        return quoted + "\"";
-    }
-    return EncodedWords(name, " ");
 }
 
 std::string Unquoted(std::string_view phrase)
@@ -155,7 +72,8 @@ std::string Unquoted(std::string_view phrase)
 
 struct Recipient {
     ULONG recipientClass;
-    std::string mailbox;  // as it goes into the header field
+    std::string displayName;  // may be empty
+    std::string address;
 };
 
 ULONG CollectRecipients(const MapiMessage& message, std::vector<Recipient>* recipients)
@@ -167,46 +85,41 @@ ULONG CollectRecipients(const MapiMessage& message, std::vector<Recipient>* reci
             return MAPI_E_BAD_RECIPTYPE;
         std::string_view name = r.lpszName ? r.lpszName : "";
         std::string_view given = r.lpszAddress ? r.lpszAddress : "";
-        if (HasControlCharacter(name) || HasControlCharacter(given)) return MAPI_E_UNKNOWN_RECIPIENT;
-        std::string display;
-        std::string address;
+        if (HasControlCharacter(name) || HasControlCharacter(given) || !IsUtf8(name) || !IsUtf8(given))
+            return MAPI_E_UNKNOWN_RECIPIENT;
+        Recipient recipient{r.ulRecipClass, std::string(), std::string()};
         if (!given.empty()) {
             if (given.size() >= 5 && strncasecmp(given.data(), "SMTP:", 5) == 0) given.remove_prefix(5);
             given = Trimmed(given);
             if (!IsAddress(given)) return MAPI_E_UNKNOWN_RECIPIENT;
-            address = std::string(given);
-            display = std::string(Trimmed(name));
-            if (display == address) display.clear();
-        } else if (!ParseMailbox(name, &display, &address)) {
+            recipient.address = std::string(given);
+            recipient.displayName = std::string(Trimmed(name));
+            if (recipient.displayName == recipient.address) recipient.displayName.clear();
+        } else if (!ParseMailbox(name, &recipient.displayName, &recipient.address)) {
             return MAPI_E_UNKNOWN_RECIPIENT;
         }
-        const std::string mailbox = display.empty() ? address : DisplayPhrase(display) + " <" + address + ">";
-        recipients->push_back(Recipient{r.ulRecipClass, mailbox});
+        recipients->push_back(std::move(recipient));
     }
     return recipients->empty() ? MAPI_E_INVALID_RECIPS : SUCCESS_SUCCESS;
 }
 
-// "Name: a, b" folded so that no line grows far beyond 76 characters.
+// "Name: a, b", or nothing when no recipient is of that class.
 std::string AddressField(const char* fieldName, const std::vector<Recipient>& recipients, ULONG recipientClass)
 {
-    std::string field;
-    size_t lineLength = 0;
+    HeaderField field(fieldName);
+    bool any = false;
     for (const Recipient& r : recipients) {
         if (r.recipientClass != recipientClass) continue;
-        if (field.empty()) {
-            field = std::string(fieldName) + ": ";
-            lineLength = field.size();
-        } else if (lineLength + 2 + r.mailbox.size() > 76) {
-            field += ",\n ";
-            lineLength = 1;
+        if (any) field.Stick(",");
+        any = true;
+        if (r.displayName.empty()) {
+            field.Word(r.address);
         } else {
-            field += ", ";
-            lineLength += 2;
+            AddPhrase(&field, r.displayName);
+            field.Word("<" + r.address + ">");
         }
-        field += r.mailbox;
-        lineLength += r.mailbox.size();
     }
-    return field.empty() ? field : field + "\n";
+    return any ? field.Text() : std::string();
 }
 
 // Quoted-printable text with line feeds as line ends; a line starting
@@ -259,56 +172,30 @@ std::string QuotedPrintable(std::string_view text)
     return out;
 }
 
-// A MIME parameter: quoted when printable ASCII, else in RFC 2231 form.
-std::string Parameter(const char* name, std::string_view value)
-{
-    std::string out = std::string("; ") + name;
-    if (IsPrintableAscii(value)) {
-        out += "=\"";
-        for (char c : value) {
-            if (c == '"' || c == '\\') out += '\\';
-            out += c;
-        }
-        return out + "\"";
-    }
-    out += "*=UTF-8''";
-    for (char ch : value) {
-        const auto c = static_cast<unsigned char>(ch);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-            (c != 0 && std::strchr("!#$&+-.^_`|~", c))) {
-            out += static_cast<char>(c);
-        } else {
-            out += {'%', kHex[c >> 4], kHex[c & 15]};
-        }
-    }
-    return out;
-}
-
-ULONG ReadFile(const char* path, std::string* bytes)
-{
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? MAPI_E_ATTACHMENT_NOT_FOUND : MAPI_E_ATTACHMENT_OPEN_FAILURE;
-    char chunk[65536];
-    for (;;) {
-        const ssize_t n = read(fd, chunk, sizeof(chunk));
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            close(fd);
-            return MAPI_E_ATTACHMENT_OPEN_FAILURE;
-        }
-        bytes->append(chunk, static_cast<size_t>(n));
-    }
-    close(fd);
-    return SUCCESS_SUCCESS;
-}
-
 std::string TextPartHeader()
 {
     return "Content-Type: text/plain; charset=UTF-8\nContent-Transfer-Encoding: quoted-printable\n";
 }
 
-ULONG AttachmentPart(const MapiFileDesc& file, std::string* part)
+// An attachment, open and checked, before anything is sent.
+struct OpenFile {
+    std::string header;  // the part's header fields and the blank line
+    int fd = -1;
+    uint64_t size = 0;
+};
+
+ULONG NotThere()
+{
+    return errno == ENOENT || errno == ENOTDIR ? MAPI_E_ATTACHMENT_NOT_FOUND : MAPI_E_ATTACHMENT_OPEN_FAILURE;
+}
+
+// Only a regular file: a FIFO would wait for a writer and a device could
+// have no end. Other kinds are not even opened, as opening some devices
+// does something; the look before opening and the open itself do not wait
+// (O_NONBLOCK), and what was opened is looked at again, as it may have
+// been replaced meanwhile. A symbolic link to a regular file is as good as
+// the file.
+ULONG OpenAttachment(const MapiFileDesc& file, OpenFile* open)
 {
     if (!file.lpszPathName || !*file.lpszPathName) return MAPI_E_ATTACHMENT_NOT_FOUND;
     std::string_view shown = file.lpszFileName && *file.lpszFileName ? file.lpszFileName : file.lpszPathName;
@@ -316,27 +203,128 @@ ULONG AttachmentPart(const MapiFileDesc& file, std::string* part)
         const size_t slash = shown.rfind('/');
         if (slash != std::string_view::npos) shown.remove_prefix(slash + 1);
     }
-    if (HasControlCharacter(shown)) return MAPI_E_FAILURE;
-    std::string bytes;
-    if (const ULONG result = ReadFile(file.lpszPathName, &bytes); result != SUCCESS_SUCCESS) return result;
-    *part = "Content-Type: application/octet-stream" + Parameter("name", shown) +
-            "\nContent-Transfer-Encoding: base64\nContent-Disposition: attachment" + Parameter("filename", shown) +
-            "\n\n" + Base64Lines(bytes);
+    if (HasControlCharacter(shown) || !IsUtf8(shown)) return MAPI_E_FAILURE;
+    struct stat st {};
+    if (stat(file.lpszPathName, &st) != 0) return NotThere();
+    if (!S_ISREG(st.st_mode)) return MAPI_E_ATTACHMENT_OPEN_FAILURE;
+    const int fd = ::open(file.lpszPathName, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return NotThere();
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return MAPI_E_ATTACHMENT_OPEN_FAILURE;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    HeaderField type("Content-Type");
+    type.Word("application/octet-stream");
+    AddParameter(&type, "name", shown);
+    HeaderField disposition("Content-Disposition");
+    disposition.Word("attachment");
+    AddParameter(&disposition, "filename", shown);
+    open->header = type.Text() + "Content-Transfer-Encoding: base64\n" + disposition.Text() + "\n";
+    open->fd = fd;
+    open->size = static_cast<uint64_t>(st.st_size);
     return SUCCESS_SUCCESS;
 }
 
+// Every attachment open, or none.
+class OpenFiles {
+public:
+    OpenFiles() = default;
+    OpenFiles(const OpenFiles&) = delete;
+    OpenFiles& operator=(const OpenFiles&) = delete;
+    ~OpenFiles()
+    {
+        for (const OpenFile& f : m_files)
+            if (f.fd >= 0) close(f.fd);
+    }
+    ULONG Open(const MapiMessage& message, uint64_t limit)
+    {
+        if (message.nFileCount > 0 && !message.lpFiles) return MAPI_E_ATTACHMENT_NOT_FOUND;
+        uint64_t total = 0;
+        for (ULONG i = 0; i < message.nFileCount; ++i) {
+            OpenFile file;
+            if (const ULONG result = OpenAttachment(message.lpFiles[i], &file); result != SUCCESS_SUCCESS)
+                return result;
+            m_files.push_back(file);
+            total += file.size;
+            if (total > limit) return MAPI_E_ATTACHMENT_TOO_LARGE;
+        }
+        return SUCCESS_SUCCESS;
+    }
+    // Hands the file over to the mail.
+    OpenFile Take(ULONG index)
+    {
+        OpenFile file = m_files[index];
+        m_files[index].fd = -1;
+        return file;
+    }
+
+private:
+    std::vector<OpenFile> m_files;
+};
+
 }  // namespace
 
-bool HasControlCharacter(std::string_view text)
+ComposedMail::~ComposedMail()
 {
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7F) return true;
-        // U+0080 to U+009F in UTF-8
-        if (c == 0xC2 && i + 1 < text.size()) {
-            const auto next = static_cast<unsigned char>(text[i + 1]);
-            if (next >= 0x80 && next <= 0x9F) return true;
+    for (const Piece& p : m_pieces)
+        if (p.fd >= 0) close(p.fd);
+}
+
+void ComposedMail::AddText(std::string_view text)
+{
+    if (m_pieces.empty() || m_pieces.back().fd >= 0) m_pieces.emplace_back();
+    m_pieces.back().text += text;
+}
+
+void ComposedMail::AddFile(int fd, uint64_t size)
+{
+    Piece piece;
+    piece.fd = fd;
+    piece.size = size;
+    m_pieces.push_back(std::move(piece));
+}
+
+bool ComposedMail::Fail()
+{
+    m_failure = MAPI_E_ATTACHMENT_OPEN_FAILURE;
+    return false;
+}
+
+bool ComposedMail::Next(std::string* piece)
+{
+    while (m_failure == SUCCESS_SUCCESS && m_next < m_pieces.size()) {
+        Piece& p = m_pieces[m_next];
+        if (p.fd < 0) {
+            *piece = std::move(p.text);
+            ++m_next;
+            if (!piece->empty()) return true;
+            continue;
         }
+        if (m_read < p.size) {
+            std::string bytes(static_cast<size_t>(std::min<uint64_t>(kFilePieceBytes, p.size - m_read)), '\0');
+            size_t got = 0;
+            while (got < bytes.size()) {
+                const ssize_t n = read(p.fd, bytes.data() + got, bytes.size() - got);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) return Fail();  // an error, or the file got shorter
+                got += static_cast<size_t>(n);
+            }
+            m_read += got;
+            *piece = Base64Lines(bytes);
+            return true;
+        }
+        // All of it read: a file that has grown meanwhile is not the one
+        // that was looked at, and part of it is no attachment.
+        char more = 0;
+        ssize_t n;
+        while ((n = read(p.fd, &more, 1)) < 0 && errno == EINTR) {
+        }
+        if (n != 0) return Fail();
+        close(p.fd);
+        p.fd = -1;
+        m_read = 0;
+        ++m_next;
     }
     return false;
 }
@@ -374,24 +362,21 @@ bool ParseMailbox(std::string_view text, std::string* displayName, std::string* 
     return true;
 }
 
-ULONG ComposeMail(const MapiMessage& message, const std::string& boundary, ComposedMail* mail)
+ULONG ComposeMail(const MapiMessage& message, const std::string& boundary, uint64_t attachmentLimit,
+                  ComposedMail* mail)
 {
     std::vector<Recipient> recipients;
     if (const ULONG result = CollectRecipients(message, &recipients); result != SUCCESS_SUCCESS) return result;
 
     const std::string_view subject = message.lpszSubject ? message.lpszSubject : "";
-    if (HasControlCharacter(subject)) return MAPI_E_FAILURE;
-    std::string_view sender;
-    if (message.lpOriginator && message.lpOriginator->lpszName) sender = Trimmed(message.lpOriginator->lpszName);
-    if (HasControlCharacter(sender)) return MAPI_E_FAILURE;
-    // Passed to the program as its own argument: an atom phrase or encoded
-    // words, which no program needs to quote.
-    mail->senderName = sender.empty() ? std::string() : IsPlainPhrase(sender) ? std::string(sender) : EncodedWords(sender, " ");
+    if (HasControlCharacter(subject) || !IsUtf8(subject)) return MAPI_E_FAILURE;
+    const std::string_view note = message.lpszNoteText ? message.lpszNoteText : "";
+    if (!IsUtf8(note)) return MAPI_E_FAILURE;
+    OpenFiles files;
+    if (const ULONG result = files.Open(message, attachmentLimit); result != SUCCESS_SUCCESS) return result;
 
     // An attachment at a character of the note text takes that character's
     // place; the others follow the text.
-    const std::string_view note = message.lpszNoteText ? message.lpszNoteText : "";
-    if (message.nFileCount > 0 && !message.lpFiles) return MAPI_E_ATTACHMENT_NOT_FOUND;
     std::vector<std::pair<size_t, ULONG>> placed;
     std::vector<ULONG> after;
     for (ULONG i = 0; i < message.nFileCount; ++i) {
@@ -405,44 +390,53 @@ ULONG ComposeMail(const MapiMessage& message, const std::string& boundary, Compo
     }
     std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
-    std::vector<std::string> parts;
-    size_t cursor = 0;
-    auto addAttachment = [&](ULONG index) {
-        std::string part;
-        const ULONG result = AttachmentPart(message.lpFiles[index], &part);
-        if (result == SUCCESS_SUCCESS) parts.push_back(std::move(part));
-        return result;
+    struct Part {
+        std::string text;  // a text part
+        ULONG file = kNoFile;  // the attachment, if it is one
     };
+    std::vector<Part> parts;
+    auto addText = [&](std::string_view text) { parts.push_back({TextPartHeader() + "\n" + QuotedPrintable(text)}); };
+    size_t cursor = 0;
     for (const auto& [position, index] : placed) {
-        if (position > cursor) parts.push_back(TextPartHeader() + "\n" + QuotedPrintable(note.substr(cursor, position - cursor)));
-        if (const ULONG result = addAttachment(index); result != SUCCESS_SUCCESS) return result;
+        if (position > cursor) addText(note.substr(cursor, position - cursor));
+        parts.push_back({std::string(), index});
         cursor = position + 1;
     }
-    if (cursor < note.size() || parts.empty()) parts.push_back(TextPartHeader() + "\n" + QuotedPrintable(note.substr(cursor)));
-    for (ULONG index : after)
-        if (const ULONG result = addAttachment(index); result != SUCCESS_SUCCESS) return result;
+    if (cursor < note.size() || parts.empty()) addText(note.substr(cursor));
+    for (ULONG index : after) parts.push_back({std::string(), index});
 
-    std::string& text = mail->text;
-    text.clear();
-    text += AddressField("To", recipients, MAPI_TO);
-    text += AddressField("Cc", recipients, MAPI_CC);
-    text += AddressField("Bcc", recipients, MAPI_BCC);
+    mail->AddText(AddressField("To", recipients, MAPI_TO));
+    mail->AddText(AddressField("Cc", recipients, MAPI_CC));
+    mail->AddText(AddressField("Bcc", recipients, MAPI_BCC));
     if (!subject.empty()) {
-        // Blanks at either end are no part of a plain field's value.
-        const bool plain = IsPrintableAscii(subject) && subject.find("=?") == std::string_view::npos &&
-                           subject.front() != ' ' && subject.back() != ' ';
-        text += "Subject: " + (plain ? std::string(subject) : EncodedWords(subject, "\n ")) + "\n";
+        HeaderField field("Subject");
+        AddText(&field, subject);
+        mail->AddText(field.Text());
     }
-    text += "MIME-Version: 1.0\n";
+    mail->AddText("MIME-Version: 1.0\n");
     if (parts.size() == 1) {
-        text += parts.front();
+        mail->AddText(parts.front().text);
         return SUCCESS_SUCCESS;
     }
-    text += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\n\n";
+    HeaderField type("Content-Type");
+    type.Word("multipart/mixed");
+    type.Stick(";");
+    type.Word("boundary=\"" + boundary + "\"");
+    mail->AddText(type.Text() + "\n");
     // The line break before a delimiter belongs to the delimiter, so each
     // part gets one more: a text that ends in a line feed keeps it.
-    for (const std::string& part : parts) text += "--" + boundary + "\n" + part + "\n";
-    text += "--" + boundary + "--\n";
+    for (const Part& part : parts) {
+        mail->AddText("--" + boundary + "\n");
+        if (part.file == kNoFile) {
+            mail->AddText(part.text);
+        } else {
+            const OpenFile file = files.Take(part.file);
+            mail->AddText(file.header);
+            mail->AddFile(file.fd, file.size);
+        }
+        mail->AddText("\n");
+    }
+    mail->AddText("--" + boundary + "--\n");
     return SUCCESS_SUCCESS;
 }
 

@@ -28,24 +28,26 @@ int MillisecondsLeft(Clock::time_point deadline)
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-// Writes all of input unless the reader goes away or the time is up; true
-// when everything was written.
-bool WriteAll(int fd, const std::string& input, Clock::time_point deadline)
+enum class Written { All, ReaderGone, TimeUp };
+
+// Writes all of piece unless the reader goes away or the time is up.
+Written WriteAll(int fd, const std::string& piece, Clock::time_point deadline)
 {
     size_t written = 0;
-    while (written < input.size()) {
+    while (written < piece.size()) {
         pollfd p{fd, POLLOUT, 0};
         const int ready = poll(&p, 1, MillisecondsLeft(deadline));
         if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return false;
-        const ssize_t n = write(fd, input.data() + written, input.size() - written);
+        if (ready == 0) return Written::TimeUp;
+        if (ready < 0) return Written::ReaderGone;
+        const ssize_t n = write(fd, piece.data() + written, piece.size() - written);
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
-            return false;  // EPIPE: the program closed its input
+            return Written::ReaderGone;  // EPIPE: the program closed its input
         }
         written += static_cast<size_t>(n);
     }
-    return true;
+    return Written::All;
 }
 
 // A write to a pipe whose reader is gone raises SIGPIPE, whose default
@@ -137,7 +139,7 @@ void Stop(pid_t pid)
 
 }  // namespace
 
-ULONG RunMailProgram(const std::string& program, const std::vector<std::string>& arguments, const std::string& input,
+ULONG RunMailProgram(const std::string& program, const std::vector<std::string>& arguments, MailInput& input,
                      int timeLimitMs)
 {
     if (program.empty() || program.front() != '/') return MAPI_E_FAILURE;
@@ -167,20 +169,28 @@ ULONG RunMailProgram(const std::string& program, const std::vector<std::string>&
     }
 
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeLimitMs);
-    bool handedOver = false;
+    Written written = Written::All;
+    ULONG inputFailure = SUCCESS_SUCCESS;
     {
         SigpipeGuard guard;
         fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
-        handedOver = WriteAll(fds[1], input, deadline);
+        std::string piece;
+        while (written == Written::All && input.Next(&piece)) written = WriteAll(fds[1], piece, deadline);
+        if (written == Written::All) inputFailure = input.Failure();
+        // The end of its input would tell the program that the mail is
+        // whole: one that has not got it all goes first.
+        if (written == Written::TimeUp || inputFailure != SUCCESS_SUCCESS) Stop(pid);
         close(fds[1]);
     }
+    if (inputFailure != SUCCESS_SUCCESS) return inputFailure;
+    if (written == Written::TimeUp) return MAPI_E_FAILURE;
     int status = 0;
     if (!WaitUntil(pid, deadline, &status)) {
         Stop(pid);
         return MAPI_E_FAILURE;
     }
     const bool exitedWell = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return handedOver && exitedWell ? SUCCESS_SUCCESS : MAPI_E_FAILURE;
+    return written == Written::All && exitedWell ? SUCCESS_SUCCESS : MAPI_E_FAILURE;
 }
 
 }  // namespace platform::mail

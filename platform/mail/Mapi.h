@@ -6,13 +6,23 @@
 // What the provider does with a message: it builds a MIME mail (the note
 // text as a UTF-8 text part, every attachment as a base64 part under its
 // display name) and hands it on standard input to the mail program, started
-// without a shell as "<program> -t -oi", plus "-F<name>" with the
-// originator's name when there is one, so that the program puts it beside
-// the sender's address it knows. Recipients travel in the To, Cc and Bcc
-// header fields only, never on the command line. A recipient must be one
-// address ("local@domain" or "Name <local@domain>"); a recipient, subject
-// or name with a line break or another control character is refused, so
-// nothing in the message can add a header field or a recipient.
+// without a shell as "<program> -t -oi". The mail goes out under the
+// identity the program has for the user: the program writes the From
+// field, and the originator record (which a caller may fill) is not handed
+// on, since a name beside the user's own address, least of all another
+// address, reads as a forged sender. Recipients travel in the To, Cc and
+// Bcc header fields only, never on the command line. A recipient must be
+// one address ("local@domain" or "Name <local@domain>", the address at most
+// 254 characters); a recipient, subject or file name with a line break or
+// another control character is refused, so nothing in the message can add
+// a header field or a recipient. Texts are UTF-8: one that is not (a
+// subject, a name, a file name, the note text) is refused rather than sent
+// under a character set guessed for it. Header fields are folded into lines
+// of at most 76 characters (only an address longer than a line stays whole).
+// Attachments must be regular files (a symbolic link to one will do), which
+// together may have at most the size limit; they are read piece by piece as
+// the program takes the mail, and one that changes its size meanwhile stops
+// the program before its input ends, so that it sends nothing.
 // The program's exit status decides the result; one that has not ended
 // within the time limit is stopped and counts as a failure.
 #pragma once
@@ -75,6 +85,8 @@ typedef LHANDLE* LPLHANDLE;
 #define MAPI_E_INVALID_EDITFIELDS 24
 #define MAPI_E_INVALID_RECIPS 25
 #define MAPI_E_NOT_SUPPORTED 26
+#define MAPI_E_UNICODE_NOT_SUPPORTED 27
+#define MAPI_E_ATTACHMENT_TOO_LARGE 28
 
 typedef struct {
     ULONG ulReserved;
@@ -121,11 +133,16 @@ namespace platform::mail {
 // The application's settings (section "Mail") that choose the program:
 // "Program", an absolute path; when it is not set, /usr/sbin/sendmail, then
 // /usr/lib/sendmail. "TimeLimit", whole seconds the program may take
-// (default 60).
+// (default 60). "SizeLimit", the whole megabytes (of 1024 x 1024 bytes) the
+// attached files may have together (default 25, what common mail services
+// take; at most 4096): larger ones are refused with
+// MAPI_E_ATTACHMENT_TOO_LARGE before the program starts.
 constexpr const char* kSettingsSection = "Mail";
 constexpr const char* kProgramEntry = "Program";
 constexpr const char* kTimeLimitEntry = "TimeLimit";
 constexpr int kDefaultTimeLimitSeconds = 60;
+constexpr const char* kSizeLimitEntry = "SizeLimit";
+constexpr int kDefaultSizeLimitMegabytes = 25;
 
 // The mail program that MAPISendMail starts: the setting's path (which must
 // be absolute) or the first default, when it names an executable file;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <iomanip>
 #include <random>
 #include <sstream>
@@ -21,6 +22,7 @@ namespace {
 
 constexpr const char* kDefaultPrograms[] = {"/usr/sbin/sendmail", "/usr/lib/sendmail"};
 constexpr int kLongestTimeLimitSeconds = 3600;
+constexpr int kLargestSizeLimitMegabytes = 4096;
 
 bool IsExecutableFile(const std::string& path)
 {
@@ -37,6 +39,16 @@ int TimeLimitMilliseconds()
     if (seconds <= 0) seconds = kDefaultTimeLimitSeconds;
     if (seconds > kLongestTimeLimitSeconds) seconds = kLongestTimeLimitSeconds;
     return seconds * 1000;
+}
+
+uint64_t AttachmentLimitBytes()
+{
+    int megabytes = kDefaultSizeLimitMegabytes;
+    if (CWinApp* app = AfxGetApp())
+        megabytes = static_cast<int>(app->GetProfileInt(kSettingsSection, kSizeLimitEntry, kDefaultSizeLimitMegabytes));
+    if (megabytes <= 0) megabytes = kDefaultSizeLimitMegabytes;
+    if (megabytes > kLargestSizeLimitMegabytes) megabytes = kLargestSizeLimitMegabytes;
+    return static_cast<uint64_t>(megabytes) * 1024 * 1024;
 }
 
 std::string NewBoundary()
@@ -100,8 +112,10 @@ ULONG MAPISendMail(LHANDLE session, ULONG_PTR, lpMapiMessage message, FLAGS flag
     if (program.empty()) return MAPI_E_FAILURE;
 
     ComposedMail mail;
-    if (const ULONG result = ComposeMail(*message, NewBoundary(), &mail); result != SUCCESS_SUCCESS) return result;
-    std::vector<std::string> arguments = {"-t", "-oi"};
-    if (!mail.senderName.empty()) arguments.push_back("-F" + mail.senderName);
-    return RunMailProgram(program, arguments, mail.text, TimeLimitMilliseconds());
+    if (const ULONG result = ComposeMail(*message, NewBoundary(), AttachmentLimitBytes(), &mail);
+        result != SUCCESS_SUCCESS)
+        return result;
+    // The mail goes out as the player's: the mail program puts in the
+    // sender it knows, and nothing names another one.
+    return RunMailProgram(program, {"-t", "-oi"}, mail, TimeLimitMilliseconds());
 }

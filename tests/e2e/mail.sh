@@ -8,9 +8,11 @@
 # Cases:
 #   mail     the menu item asks how; "Use my mail client" and "Don't ask
 #            again", then the mail dialog: the game goes to the two
-#            recipients typed, with the executable attached, and nothing
-#            typed in the other boxes adds a recipient or a header field;
-#            the next time the mail dialog comes at once
+#            recipients typed, with the executable attached, from the
+#            player's own address alone; nothing typed in the other boxes
+#            adds a recipient or a header field, and a long subject and name
+#            arrive folded and whole; the next time the mail dialog comes
+#            at once
 #   home     the home-page option opens the friend page
 #   no-mail  without a mail program: the mail system's message, then the
 #            download page
@@ -49,7 +51,9 @@ sink() {
 
 settings() {  # settings PROGRAM: the game's settings file with the mail program
   mkdir -p "$XDG_CONFIG_HOME/Merovix"
-  printf '[Mail]\nProgram=%s\n' "$1" >"$XDG_CONFIG_HOME/Merovix/Quorvel.ini"
+  # The game built for testing keeps its debug information, which takes it
+  # past the 25 MB a mail may have by default (the package's is stripped).
+  printf '[Mail]\nProgram=%s\nSizeLimit=64\n' "$1" >"$XDG_CONFIG_HOME/Merovix/Quorvel.ini"
 }
 
 send_item() {  # a right click on a pad and the menu's "&Send the game to a friend..."
@@ -112,13 +116,16 @@ mail)
   grep -q '^bMapi=1' "$XDG_CONFIG_HOME/Merovix/Quorvel.ini" || fail_in "the way was not kept"
 
   step="the mail dialog"
+  # Both take more than a line of the header.
+  name="Anna Maria Example the friend from the chess club"
+  subject_added=" Bcc: eve@evil.example and a greeting long enough to be folded"
   dialog=$(wait_window '^Send mail\.\.\.$' 10) || fail_in "the mail dialog did not show"
   sleep 0.3
   click_in "$dialog" $to_box
-  xdotool type --delay 20 'anna@example.com, ben@example.org'
+  xdotool type --delay 20 "$name <anna@example.com>, ben@example.org"
   # The subject keeps its preset; what is added stays in the subject.
   xdotool key Tab End
-  xdotool type --delay 20 ' Bcc: eve@evil.example'
+  xdotool type --delay 20 "$subject_added"
   click_in "$dialog" $text_box
   xdotool type --delay 20 'Have fun'
   xdotool key Return
@@ -134,7 +141,7 @@ mail)
   delivered=$(ls "$work/box/new")
   [ "$(wc -l <<<"$delivered")" = 1 ] && [ -n "$delivered" ] || fail_in "not one mail arrived: ${delivered:-none}"
   /usr/bin/python3 "$read_mail" "$work/box/new/$delivered" >"$work/mail.json" || fail_in "the mail does not read"
-  /usr/bin/python3 - "$work/mail.json" "$exe" "$site/en/merovixdownload.html" <<'CHECK' || fail_in "the mail is not as sent"
+  /usr/bin/python3 - "$work/mail.json" "$exe" "$site/en/merovixdownload.html" "$name" "$subject_added" <<'CHECK' || fail_in "the mail is not as sent"
 import base64, json, sys
 mail = json.load(open(sys.argv[1]))
 exe = open(sys.argv[2], "rb").read()
@@ -143,11 +150,17 @@ def check(what, seen, wanted):
     if seen != wanted:
         problems.append("%s: %r, not %r" % (what, seen, wanted))
 check("envelope recipients", mail["rcpt_to"], ["anna@example.com, ben@example.org"])
-check("header recipients", [r["address"] for r in mail["recipients"]], ["anna@example.com", "ben@example.org"])
-check("subject", mail["subject"], "QuorVel 1.0.0.1 Bcc: eve@evil.example")
-check("sender's name", [f["name"] for f in mail["from"]], ["quorvel@merovix.com"])
-fields = [f for f in mail["fields"] if f.lower() in ("bcc", "cc", "resent-to", "resent-cc", "resent-bcc")]
-check("other recipient fields", fields, [])
+check("header recipients", [(r["name"], r["address"]) for r in mail["recipients"]],
+      [(sys.argv[4], "anna@example.com"), ("", "ben@example.org")])
+check("subject", mail["subject"], "QuorVel 1.0.0.1" + sys.argv[5])
+# The player's address alone: no name beside it, least of all an address.
+check("sender", mail["from"], [{"name": "", "address": "player@example.net"}])
+check("From line", [l for l in mail["header_lines"] if l.lower().startswith("from:")], ["From: player@example.net"])
+fields = [f for f in mail["fields"] if f.lower() in ("bcc", "cc", "resent-to", "resent-cc", "resent-bcc",
+                                                     "sender", "reply-to")]
+check("other recipient or sender fields", fields, [])
+check("header lines longer than 78", [l for l in mail["header_lines"] if len(l.rstrip("\r")) > 78], [])
+check("folded lines", len([l for l in mail["header_lines"] if l[:1] == " "]) >= 2, True)
 parts = mail["parts"]
 check("parts", [p["type"] for p in parts], ["text/plain", "application/octet-stream"])
 if len(parts) == 2:

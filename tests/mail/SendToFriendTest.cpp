@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -75,9 +76,28 @@ struct Seen {
     bool mailDialog = false;
     std::string subjectShown;
     std::optional<std::string> messageBox;
+    std::vector<std::string> problems;  // where the command went another way
 };
 
 constexpr int kWatchMs = 2500;
+// How long a dialog may stay open after the button that should close it.
+constexpr int kCloseMs = 2000;
+// How long the whole command may take.
+constexpr int kCommandMs = 20000;
+
+std::string ButtonName(int id, const char* ok, const char* cancel)
+{
+    return id == IDOK ? ok : id == IDCANCEL ? cancel : "control " + std::to_string(id);
+}
+
+// Ends a dialog or message box that the answers could not close, so that
+// the modal loop it runs comes back to the command.
+void CloseEverything()
+{
+    for (HWND w : platform::AllWindows())
+        if (dialogtest::IsDialogWindow(w) && IsWindowVisible(w)) EndDialog(w, IDCANCEL);
+    if (QMessageBox* box = dialogtest::VisibleMessageBox()) box->reject();
+}
 
 class SendToFriend : public ::testing::Test {
 protected:
@@ -93,6 +113,9 @@ protected:
         ASSERT_TRUE(app.InitInstance());
         dialogtest::Pump();
         UseMailProgram(true);
+        // The game mailed here is the test's executable, which carries its
+        // debug information and is larger than a mail usually may be.
+        AfxGetApp()->WriteProfileInt(platform::mail::kSettingsSection, platform::mail::kSizeLimitEntry, 1024);
     }
     void TearDown() override
     {
@@ -125,40 +148,64 @@ protected:
     int Stored(const char* section, const char* entry) { return static_cast<int>(AfxGetApp()->GetProfileInt(section, entry, -1)); }
 
     // Runs the menu command; the dialogs that come are answered by caption,
-    // every message box with OK. Watchers left over from an earlier run do
-    // nothing.
+    // every message box with OK. A dialog that an answer leaves open, one
+    // that nobody expects and a command that does not end are closed and
+    // fail the test with the step they came at. Watchers left over from an
+    // earlier run do nothing.
     Seen Run(const Answer& answer, const MailInput& input)
     {
         auto seen = std::make_shared<Seen>();
         auto over = std::make_shared<bool>(false);
+        auto step = std::make_shared<std::string>("the menu command");
+        // After the button that ends it, the dialog must go.
+        auto mustClose = [seen, over, step](HWND h, const std::string& caption) {
+            QTimer::singleShot(kCloseMs, qApp, [seen, over, step, h, caption]() {
+                if (*over || !IsWindow(h) || !IsWindowVisible(h) || Caption(h) != caption) return;
+                seen->problems.push_back(*step + " left \"" + caption + "\" open");
+                EndDialog(h, IDCANCEL);
+            });
+        };
         auto watch = std::make_shared<std::function<void()>>();
         std::weak_ptr<std::function<void()>> again = watch;
-        *watch = [seen, over, answer, input, again]() {
-            dialogtest::WhenDialogShows([seen, over, answer, input, again](HWND h) {
+        *watch = [seen, over, step, mustClose, answer, input, again]() {
+            dialogtest::WhenDialogShows([seen, over, step, mustClose, answer, input, again](HWND h) {
                 if (*over) return;
-                if (Caption(h) == "Question...") {
+                const std::string caption = Caption(h);
+                if (caption == "Question...") {
                     seen->question = true;
                     seen->questionStartsMail =
                         SendMessageA(::GetDlgItem(h, IDC_USE_MAILCLIENT), BM_GETCHECK, 0, 0) == BST_CHECKED;
                     if (answer.radio) Click(h, answer.radio);
                     if (answer.dontAsk) Click(h, IDC_DONT_ASK);
                     if (auto next = again.lock()) (*next)();
+                    *step = "the question's " + ButtonName(answer.end, "OK", "Abbrechen");
                     Click(h, answer.end);
-                } else if (Caption(h) == "Send mail...") {
+                    mustClose(h, caption);
+                } else if (caption == "Send mail...") {
                     seen->mailDialog = true;
                     char subject[256] = "";
                     GetWindowTextA(::GetDlgItem(h, IDC_MAIL_SUBJECT), subject, sizeof(subject));
                     seen->subjectShown = subject;
                     Type(h, IDC_MAIL_TO, input.to);
                     Type(h, IDC_MAIL_TEXT, input.text);
+                    *step = "the mail dialog's " + ButtonName(input.end, "Send", "Cancel");
+                    if (!IsWindowEnabled(::GetDlgItem(h, input.end))) {
+                        seen->problems.push_back(*step + " is disabled (To: \"" + input.to + "\")");
+                        EndDialog(h, IDCANCEL);
+                        return;
+                    }
                     Click(h, input.end);
+                    mustClose(h, caption);
+                } else {
+                    seen->problems.push_back("after " + *step + " came an unexpected dialog \"" + caption + "\"");
+                    EndDialog(h, IDCANCEL);
                 }
             }, kWatchMs);
         };
         (*watch)();
         auto* boxes = new QTimer(qApp);
         boxes->setInterval(10);
-        QObject::connect(boxes, &QTimer::timeout, [seen, over, boxes]() {
+        QObject::connect(boxes, &QTimer::timeout, [seen, over, step, boxes]() {
             if (*over) {
                 boxes->stop();
                 boxes->deleteLater();
@@ -166,13 +213,25 @@ protected:
             }
             if (QMessageBox* box = dialogtest::VisibleMessageBox()) {
                 seen->messageBox = box->text().toStdString();
-                box->button(QMessageBox::Ok)->click();
+                if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+                    ok->click();
+                } else {
+                    seen->problems.push_back("after " + *step + " came a box without OK: " + *seen->messageBox);
+                    box->reject();
+                }
             }
         });
         boxes->start();
+        QTimer::singleShot(kCommandMs, qApp, [seen, over, step]() {
+            if (*over) return;
+            seen->problems.push_back("the command did not end within " + std::to_string(kCommandMs / 1000) +
+                                     " s; the last step was " + *step);
+            CloseEverything();
+        });
         board()->SendMessage(WM_COMMAND, MAKEWPARAM(ID_MENU_SENDTOFRIEND, 0), 0);
         *over = true;
         dialogtest::Pump(20);
+        for (const std::string& problem : seen->problems) ADD_FAILURE() << problem;
         return *seen;
     }
     // The page the browser was started with; empty when none was.
@@ -322,20 +381,59 @@ TEST_F(SendToFriend, PagesFollowTheLanguage)
     }
 }
 
-TEST_F(SendToFriend, AMailWithoutRecipientsOrAFailingProgramIsReported)
+TEST_F(SendToFriend, AMailWithoutRecipientsAGameTooLargeOrAFailingProgramIsReported)
 {
     Store(1, 1);
     struct Case {
         const char* to;
         const char* tail;  // how the program ends
+        int sizeLimit;     // megabytes
+        bool started;      // whether the program got the mail
     };
-    const Case cases[] = {{";anna@example.com", "exit 0"}, {"anna@example.com", "exit 75"}};
+    const Case cases[] = {
+        {";anna@example.com", "exit 0", 1024, false},
+        {"anna@example.com", "exit 75", 1024, true},
+        {"anna@example.com", "exit 0", 1, false},  // the game has more than a megabyte
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.to);
+        fs::remove(mail.Path() / "mail");
         mailtest::RecordingSendmail(mail.Path(), c.tail);
+        AfxGetApp()->WriteProfileInt(platform::mail::kSettingsSection, platform::mail::kSizeLimitEntry, c.sizeLimit);
         const Seen seen = Run({}, {c.to, "ab"});
         EXPECT_EQ(seen.messageBox.value_or(""), "Send Mail failed to send message.");
+        EXPECT_EQ(MailSent(), c.started);
         EXPECT_EQ(PageOpened(false), "");
+    }
+}
+
+TEST_F(SendToFriend, ACommandThatGoesAnotherWayFailsAtOnceAndSaysWhere)
+{
+    // Answers that cannot close their dialog: the run says so and closes it
+    // instead of waiting.
+    struct Case {
+        const char* what;
+        std::optional<int> dontAsk, useMail;  // stored before
+        Answer answer;
+        MailInput input;
+        const char* failure;
+        const char* page;  // "" for none
+    };
+    const Case cases[] = {
+        {"Send is disabled for a To text without \"@\"", 1, 1, {}, {"anna", "Hi"},
+         "the mail dialog's Send is disabled", ""},
+        {"the question's end is its check box", {}, {}, {0, false, IDC_DONT_ASK}, {},
+         "the question's control 1011 left \"Question...\" open", kFriendEn},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AfxGetApp()->WriteProfileString("CVezuDlg", "CMailQuestionDlg", nullptr);
+        AfxGetApp()->WriteProfileString("CMailQuestionDlg", "bMapi", nullptr);
+        Store(c.dontAsk, c.useMail);
+        EXPECT_NONFATAL_FAILURE(Run(c.answer, c.input), c.failure);
+        EXPECT_FALSE(MailSent());
+        EXPECT_EQ(PageOpened(*c.page != 0), c.page);
+        EXPECT_TRUE(IsWindowEnabled(board()->m_hWnd));
     }
 }
 

@@ -2,9 +2,11 @@
 // it (LoadLibraryA, GetProcAddress), against stand-in mail programs of the
 // test's own; what they receive is read back by Python's e-mail package.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -16,8 +18,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mail/MailTestSupport.h"
@@ -110,13 +115,42 @@ ULONG Send(const Mail& mail)
     return result;
 }
 
+// The header fields that name a sender.
+std::vector<std::string> SenderFields(const QJsonObject& mail)
+{
+    std::vector<std::string> out;
+    for (const QJsonValue& f : mail.value("fields").toArray()) {
+        const QString field = f.toString().toLower();
+        if (field == "from" || field == "sender" || field == "reply-to") out.push_back(Str(f));
+    }
+    return out;
+}
+
+// Every line of the header (the mail's own, not its parts') is printable
+// ASCII and at most limit characters long.
+void ExpectShortAsciiHeaderLines(const QJsonObject& mail, size_t limit)
+{
+    for (const QJsonValue& line : mail.value("header_lines").toArray()) {
+        const std::string l = Str(line);
+        EXPECT_LE(l.size(), limit) << l;
+        EXPECT_TRUE(std::all_of(l.begin(), l.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) << l;
+    }
+}
+
 class MailProvider : public ::testing::Test {
 protected:
-    MailProvider() : m_app("QuorvelMailProviderTest") { m_app.SetRegistryKey("Merovix"); }
+    MailProvider() : m_app("QuorvelMailProviderTest")
+    {
+        m_app.SetRegistryKey("Merovix");
+        // The test's own executable, mailed as the game mails itself, carries
+        // its debug information and is larger than a mail usually may be.
+        UseSizeLimit(1024);
+    }
     ~MailProvider() override
     {
         m_app.WriteProfileString(platform::mail::kSettingsSection, platform::mail::kProgramEntry, "");
         m_app.WriteProfileInt(platform::mail::kSettingsSection, platform::mail::kTimeLimitEntry, 0);
+        m_app.WriteProfileInt(platform::mail::kSettingsSection, platform::mail::kSizeLimitEntry, 0);
     }
     void UseProgram(const fs::path& program)
     {
@@ -126,6 +160,11 @@ protected:
     {
         m_app.WriteProfileInt(platform::mail::kSettingsSection, platform::mail::kTimeLimitEntry, seconds);
     }
+    void UseSizeLimit(int megabytes)
+    {
+        m_app.WriteProfileInt(platform::mail::kSettingsSection, platform::mail::kSizeLimitEntry, megabytes);
+    }
+    bool ProgramStarted() const { return fs::exists(m_dir.Path() / "mail"); }
     // Sends through the recording stand-in and reads what it received.
     ULONG SendRecorded(const Mail& mail, QJsonObject* received)
     {
@@ -154,16 +193,10 @@ TEST_F(MailProvider, TheGamesMailArrivesWithItsTextTheExecutableAndOnlyTheTypedR
     ASSERT_EQ(SendRecorded(mail, &received), SUCCESS_SUCCESS);
     ASSERT_FALSE(received.isEmpty());
 
-    // The command line: no address, the sender's name as encoded words.
-    const std::vector<std::string> argv = FileLines(m_dir.Path() / "argv");
-    ASSERT_EQ(argv.size(), 3u);
-    EXPECT_EQ(argv[0], "-t");
-    EXPECT_EQ(argv[1], "-oi");
-    EXPECT_EQ(argv[2].substr(0, 2), "-F");
-    EXPECT_EQ(argv[2].find('@'), std::string::npos);
-    const fs::path nameFile = m_dir.Path() / "name";
-    std::ofstream(nameFile) << "Subject: " << argv[2].substr(2) << "\n\n";
-    EXPECT_EQ(Str(ReadMail(nameFile).value("subject")), "quorvel@merovix.example");
+    // The command line: no address and no name; the sender is the player,
+    // as the mail program knows them.
+    EXPECT_EQ(FileLines(m_dir.Path() / "argv"), (std::vector<std::string>{"-t", "-oi"}));
+    EXPECT_EQ(SenderFields(received), std::vector<std::string>{});
 
     EXPECT_EQ(Addresses(received), (std::vector<std::string>{"anna@example.com", "ben@example.org"}));
     EXPECT_EQ(Str(received.value("subject")), "QuorVel 1.0.0.1");
@@ -182,10 +215,36 @@ TEST_F(MailProvider, TheGamesMailArrivesWithItsTextTheExecutableAndOnlyTheTypedR
     EXPECT_EQ(Str(file.value("filename")), "QuorVel.exe");
     EXPECT_EQ(PartBytes(file), FileBytes(Executable()));
 
-    for (const QJsonValue& line : received.value("header_lines").toArray()) {
-        const std::string l = Str(line);
-        EXPECT_LE(l.size(), 998u) << l;
-        EXPECT_TRUE(std::all_of(l.begin(), l.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) << l;
+    ExpectShortAsciiHeaderLines(received, 76);
+}
+
+// ---------------------------------------------------------------- who the mail is from
+
+TEST_F(MailProvider, TheOriginatorsNameStaysInItsRecord)
+{
+    // Whatever the name, the mail program gets none and the mail names no
+    // sender of its own: a name shown before the player's address, least of
+    // all another address, reads as a forged sender.
+    const char* const names[] = {
+        "quorvel@merovix.example",
+        "Merovix <quorvel@merovix.example>",
+        "Merovix Games",
+        "maker\nBcc: eve@evil.example",
+        "Gr\xFC\xDF aus K\xF6ln",  // not UTF-8
+    };
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        Mail mail;
+        mail.recipients = {{MAPI_TO, "anna@example.com"}};
+        mail.originator = name;
+        QJsonObject received;
+        ASSERT_EQ(SendRecorded(mail, &received), SUCCESS_SUCCESS);
+        EXPECT_EQ(FileLines(m_dir.Path() / "argv"), (std::vector<std::string>{"-t", "-oi"}));
+        EXPECT_EQ(SenderFields(received), std::vector<std::string>{});
+        const std::string bytes = FileBytes(m_dir.Path() / "mail");
+        EXPECT_EQ(bytes.find("erovix"), std::string::npos);
+        EXPECT_EQ(bytes.find("eve@"), std::string::npos);
+        EXPECT_EQ(Addresses(received), std::vector<std::string>{"anna@example.com"});
     }
 }
 
@@ -296,6 +355,7 @@ TEST_F(MailProvider, AFileNameOutsideAsciiIsKept)
 
 TEST_F(MailProvider, OnlyAddressesTypedAsAddressesBecomeRecipients)
 {
+    const std::string kLongest = std::string(64, 'a') + "@" + std::string(185, 'b') + ".com";
     struct Case {
         std::vector<std::pair<ULONG, std::string>> recipients;
         ULONG result;
@@ -324,6 +384,10 @@ TEST_F(MailProvider, OnlyAddressesTypedAsAddressesBecomeRecipients)
         {{{MAPI_TO, "anna"}}, MAPI_E_UNKNOWN_RECIPIENT, {}},
         {{{MAPI_TO, ".@"}}, MAPI_E_UNKNOWN_RECIPIENT, {}},
         {{{MAPI_TO, "-oQ/tmp/x@example.com"}}, SUCCESS_SUCCESS, {"-oQ/tmp/x@example.com"}},
+        // The longest address a mail server takes has 254 characters.
+        {{{MAPI_TO, kLongest}}, SUCCESS_SUCCESS, {kLongest}},
+        {{{MAPI_TO, "Anna <" + kLongest + ">"}}, SUCCESS_SUCCESS, {kLongest}},
+        {{{MAPI_TO, "a" + kLongest}}, MAPI_E_UNKNOWN_RECIPIENT, {}},
         {{{MAPI_TO, "anna@example.com"}, {MAPI_ORIG, "eve@evil.example"}}, MAPI_E_BAD_RECIPTYPE, {}},
         {{}, MAPI_E_INVALID_RECIPS, {}},
     };
@@ -350,46 +414,279 @@ TEST_F(MailProvider, OnlyAddressesTypedAsAddressesBecomeRecipients)
     }
 }
 
-TEST_F(MailProvider, ControlCharactersInTheSubjectOrANameStopTheMail)
+TEST_F(MailProvider, TextsThatCannotGoIntoTheMailStopIt)
 {
+    // Control characters could end a header field; bytes that are not
+    // UTF-8 are no text of this system, and any character set named for
+    // them would be a guess.
     const fs::path file = m_dir.Path() / "data.bin";
     std::ofstream(file) << "data";
     struct Case {
         const char* what;
-        std::string subject;
-        std::optional<std::string> originator;
-        std::optional<std::string> fileName;
+        std::string subject = "Hi";
+        std::string note = "text";
+        std::string recipient = "anna@example.com";
+        std::optional<std::string> fileName = std::nullopt;
+        ULONG result = MAPI_E_FAILURE;
     };
     const Case cases[] = {
-        {"subject with a line feed", "Hi\nBcc: eve@evil.example", std::nullopt, std::nullopt},
-        {"subject with a carriage return", "Hi\rBcc: eve@evil.example", std::nullopt, std::nullopt},
-        {"subject with an escape", "Hi\x1B[31m", std::nullopt, std::nullopt},
-        {"subject with a delete", "Hi\x7F", std::nullopt, std::nullopt},
-        {"sender with a line feed", "Hi", "maker\nBcc: eve@evil.example", std::nullopt},
-        {"file name with a line feed", "Hi", std::nullopt, "a\nContent-Type: text/html"},
+        {.what = "subject with a line feed", .subject = "Hi\nBcc: eve@evil.example"},
+        {.what = "subject with a carriage return", .subject = "Hi\rBcc: eve@evil.example"},
+        {.what = "subject with an escape", .subject = "Hi\x1B[31m"},
+        {.what = "subject with a delete", .subject = "Hi\x7F"},
+        {.what = "file name with a line feed", .fileName = "a\nContent-Type: text/html"},
+        {.what = "subject in Latin-1", .subject = "Gr\xFC\xDF" "e"},
+        {.what = "subject with a lone continuation byte", .subject = "a\x80" "b"},
+        {.what = "subject ending inside a character", .subject = "ab\xC3"},
+        {.what = "subject with an overlong slash", .subject = "\xC0\xAF"},
+        {.what = "subject with a three-byte overlong", .subject = "\xE0\x80\xAF"},
+        {.what = "subject with a surrogate", .subject = "\xED\xA0\x80"},
+        {.what = "subject beyond U+10FFFF", .subject = "\xF4\x90\x80\x80"},
+        {.what = "subject with a five-byte lead", .subject = "\xF8\x88\x80\x80\x80"},
+        {.what = "text in Latin-1", .note = "Viel Spa\xDF"},
+        {.what = "file name in Latin-1", .fileName = "Spa\xDF.exe"},
+        {.what = "recipient's name in Latin-1", .recipient = "J\xF6rg <joerg@example.de>",
+         .result = MAPI_E_UNKNOWN_RECIPIENT},
+        {.what = "the last character there is", .subject = "\xF4\x8F\xBF\xBF", .result = SUCCESS_SUCCESS},
+        {.what = "the last before the surrogates", .subject = "\xED\x9F\xBF", .result = SUCCESS_SUCCESS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(m_dir.Path() / "mail");
+        Mail mail;
+        mail.recipients = {{MAPI_TO, c.recipient}};
+        mail.subject = c.subject;
+        mail.note = c.note;
+        if (c.fileName) mail.files = {{file.string(), *c.fileName, 0xFFFFFFFF}};
+        QJsonObject received;
+        EXPECT_EQ(SendRecorded(mail, &received), c.result);
+        if (c.result == SUCCESS_SUCCESS) {
+            EXPECT_EQ(Str(received.value("subject")), c.subject);
+        } else {
+            EXPECT_FALSE(ProgramStarted());
+        }
+    }
+}
+
+TEST_F(MailProvider, LongFieldsAreFoldedAndReadBackWhole)
+{
+    auto repeated = [](const std::string& piece, size_t times) {
+        std::string out;
+        for (size_t i = 0; i < times; ++i) out += piece;
+        return out;
+    };
+    const std::string words = repeated("QuorVel ", 20000) + "end";  // 160 kB of short words
+    const std::string file = (m_dir.Path() / "data.bin").string();
+    std::ofstream(file) << "data";
+    struct Case {
+        const char* what;
+        std::string subject = "QuorVel 1.0.0.1";
+        std::string name = "";  // the recipient's display name
+        std::string fileName = "QuorVel.exe";
+    };
+    const Case cases[] = {
+        {.what = "plain words", .subject = words},
+        {.what = "one long word", .subject = std::string(5000, 'x')},
+        {.what = "a word just too long for the first line", .subject = "Hi " + std::string(70, 'y') + " there"},
+        {.what = "blanks in runs", .subject = repeated("a  b   ", 300) + "c"},
+        {.what = "umlauts", .subject = repeated("Gr\xC3\xBC\xC3\x9F" "e ", 3000) + "!"},
+        {.what = "four-byte characters", .subject = repeated("\xF0\x9F\x98\x80", 999)},
+        {.what = "three-byte characters", .subject = repeated("\xE2\x82\xAC", 1001)},
+        {.what = "a long plain name", .name = repeated("Anna ", 300) + "Smith"},
+        {.what = "a long name that needs quotes", .name = repeated("Smith, Anna ", 100) + "(the Great)"},
+        {.what = "a long name of one word", .name = std::string(300, 'n')},
+        {.what = "a long name outside ASCII", .name = repeated("J\xC3\xB6rg ", 300) + "M\xC3\xBCller"},
+        {.what = "a long file name", .fileName = repeated("QuorVel ", 200) + ".exe"},
+        {.what = "a long file name with quotes", .fileName = repeated("\"Quor\\Vel\" ", 100) + ".exe"},
+        {.what = "a long file name outside ASCII", .fileName = repeated("Spa\xC3\x9F \xF0\x9F\x98\x80 ", 200) + ".exe"},
+        {.what = "a long file name of one word", .fileName = std::string(2000, 'f') + ".exe"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Mail mail;
-        mail.recipients = {{MAPI_TO, "anna@example.com"}};
+        mail.recipients = {{MAPI_TO, c.name.empty() ? "anna@example.com" : c.name + " <anna@example.com>"},
+                           {MAPI_CC, "ben@example.org"}};
         mail.subject = c.subject;
-        mail.originator = c.originator;
-        if (c.fileName) mail.files = {{file.string(), *c.fileName, 0xFFFFFFFF}};
+        mail.note = "hi ";
+        mail.files = {{file, c.fileName, 2}};
         QJsonObject received;
-        EXPECT_EQ(SendRecorded(mail, &received), MAPI_E_FAILURE);
-        EXPECT_FALSE(fs::exists(m_dir.Path() / "mail")) << "the program was started";
+        ASSERT_EQ(SendRecorded(mail, &received), SUCCESS_SUCCESS);
+        ExpectShortAsciiHeaderLines(received, 76);
+        EXPECT_EQ(Str(received.value("subject")), c.subject);
+        const QJsonArray recipients = received.value("recipients").toArray();
+        ASSERT_EQ(recipients.size(), 2);
+        EXPECT_EQ(Str(recipients[0].toObject().value("name")), c.name);
+        EXPECT_EQ(Str(recipients[0].toObject().value("address")), "anna@example.com");
+        EXPECT_EQ(Str(recipients[1].toObject().value("address")), "ben@example.org");
+        const QJsonArray parts = received.value("parts").toArray();
+        ASSERT_EQ(parts.size(), 2);
+        EXPECT_EQ(Str(parts[1].toObject().value("filename")), c.fileName);
+        EXPECT_EQ(PartBytes(parts[1].toObject()), "data");
+        EXPECT_TRUE(received.value("defects").toArray().isEmpty());
     }
 }
 
-TEST_F(MailProvider, AMissingAttachmentStopsTheMail)
+// ---------------------------------------------------------------- attached files
+
+// A writer on a FIFO, which sends a little and goes when it goes or after
+// three seconds: a reader that waited on the FIFO would get that and an end.
+class FifoWriter {
+public:
+    explicit FifoWriter(const fs::path& fifo) : m_fd(open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC))
+    {
+        if (m_fd >= 0 && write(m_fd, "fifo", 4) != 4) ADD_FAILURE() << "cannot write to the FIFO";
+        m_closer = std::thread([fd = m_fd, gone = m_gone.get_future()]() {
+            gone.wait_for(std::chrono::seconds(3));
+            if (fd >= 0) close(fd);
+        });
+    }
+    ~FifoWriter()
+    {
+        m_gone.set_value();
+        m_closer.join();
+    }
+    FifoWriter(const FifoWriter&) = delete;
+    FifoWriter& operator=(const FifoWriter&) = delete;
+
+private:
+    int m_fd;
+    std::promise<void> m_gone;
+    std::thread m_closer;
+};
+
+TEST_F(MailProvider, OnlyRegularFilesAreAttached)
 {
+    const fs::path regular = m_dir.Path() / "data.bin";
+    std::ofstream(regular) << "data";
+    const fs::path fifo = m_dir.Path() / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink(regular, m_dir.Path() / "to-data");
+    fs::create_symlink(fifo, m_dir.Path() / "to-fifo");
+    fs::create_symlink("/dev/zero", m_dir.Path() / "to-zero");
+    fs::create_symlink(m_dir.Path() / "absent", m_dir.Path() / "dangling");
+    struct Case {
+        fs::path path;
+        ULONG result;
+    };
+    const Case cases[] = {
+        {regular, SUCCESS_SUCCESS},
+        {m_dir.Path() / "to-data", SUCCESS_SUCCESS},
+        {fifo, MAPI_E_ATTACHMENT_OPEN_FAILURE},
+        {m_dir.Path() / "to-fifo", MAPI_E_ATTACHMENT_OPEN_FAILURE},
+        {"/dev/null", MAPI_E_ATTACHMENT_OPEN_FAILURE},
+        {"/dev/zero", MAPI_E_ATTACHMENT_OPEN_FAILURE},
+        {m_dir.Path() / "to-zero", MAPI_E_ATTACHMENT_OPEN_FAILURE},
+        {m_dir.Path(), MAPI_E_ATTACHMENT_OPEN_FAILURE},  // a folder
+        {m_dir.Path() / "absent.exe", MAPI_E_ATTACHMENT_NOT_FOUND},
+        {m_dir.Path() / "dangling", MAPI_E_ATTACHMENT_NOT_FOUND},
+        {regular / "below", MAPI_E_ATTACHMENT_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        fs::remove(m_dir.Path() / "mail");
+        FifoWriter writer(fifo);
+        Mail mail;
+        mail.recipients = {{MAPI_TO, "anna@example.com"}};
+        mail.files = {{c.path.string(), "QuorVel.exe", 0xFFFFFFFF}};
+        QJsonObject received;
+        EXPECT_EQ(SendRecorded(mail, &received), c.result);
+        if (c.result == SUCCESS_SUCCESS) {
+            EXPECT_EQ(PartBytes(received.value("parts").toArray().last().toObject()), "data");
+        } else {
+            EXPECT_FALSE(ProgramStarted());
+        }
+    }
+}
+
+TEST_F(MailProvider, FilesOverTheSizeLimitAreRefusedBeforeTheProgramStarts)
+{
+    constexpr std::uintmax_t kMegabyte = 1024 * 1024;
+    struct Case {
+        int setting;  // megabytes; 0 or less: the default of 25
+        std::vector<std::uintmax_t> sizes;
+        ULONG result;
+    };
+    const Case cases[] = {
+        {1, {kMegabyte}, SUCCESS_SUCCESS},
+        {1, {kMegabyte + 1}, MAPI_E_ATTACHMENT_TOO_LARGE},
+        {1, {kMegabyte / 2, kMegabyte / 2}, SUCCESS_SUCCESS},
+        {1, {kMegabyte / 2, kMegabyte / 2 + 1}, MAPI_E_ATTACHMENT_TOO_LARGE},
+        {2, {kMegabyte + 1}, SUCCESS_SUCCESS},
+        {0, {25 * kMegabyte + 1}, MAPI_E_ATTACHMENT_TOO_LARGE},
+        {-3, {25 * kMegabyte + 1}, MAPI_E_ATTACHMENT_TOO_LARGE},
+        {0, {4 * kMegabyte}, SUCCESS_SUCCESS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.setting << " MB, " << c.sizes.size() << " files, the first "
+                                        << c.sizes.front());
+        UseSizeLimit(c.setting);
+        fs::remove(m_dir.Path() / "mail");
+        Mail mail;
+        mail.recipients = {{MAPI_TO, "anna@example.com"}};
+        for (size_t i = 0; i < c.sizes.size(); ++i) {
+            const fs::path file = m_dir.Path() / ("file" + std::to_string(i));
+            std::ofstream(file).close();
+            fs::resize_file(file, c.sizes[i]);  // sparse: nothing written
+            mail.files.push_back({file.string(), std::nullopt, 0xFFFFFFFF});
+        }
+        QJsonObject received;
+        EXPECT_EQ(SendRecorded(mail, &received), c.result);
+        if (c.result == SUCCESS_SUCCESS) {
+            const QJsonArray parts = received.value("parts").toArray();
+            ASSERT_EQ(parts.size(), static_cast<qsizetype>(c.sizes.size() + 1));
+            for (size_t i = 0; i < c.sizes.size(); ++i)
+                EXPECT_EQ(PartBytes(parts[static_cast<qsizetype>(i + 1)].toObject()), std::string(c.sizes[i], '\0'));
+        } else {
+            EXPECT_FALSE(ProgramStarted());
+        }
+    }
+}
+
+// Bytes this process has read so far.
+std::uintmax_t BytesRead()
+{
+    for (const std::string& line : FileLines("/proc/self/io"))
+        if (line.rfind("rchar:", 0) == 0) return std::stoull(line.substr(6));
+    return 0;
+}
+
+TEST_F(MailProvider, AFileIsReadOnlyAsFarAsTheProgramTakesIt)
+{
+    const fs::path file = m_dir.Path() / "big.bin";
+    std::ofstream(file).close();
+    fs::resize_file(file, 128 * 1024 * 1024);
+    const fs::path program = m_dir.Path() / "picky";
+    WriteScript(program, "head -c 100000 > /dev/null\nexit 1");
+    UseProgram(program);
     Mail mail;
     mail.recipients = {{MAPI_TO, "anna@example.com"}};
-    mail.files = {{(m_dir.Path() / "absent.exe").string(), "QuorVel.exe", 0xFFFFFFFF}};
-    QJsonObject received;
-    EXPECT_EQ(SendRecorded(mail, &received), MAPI_E_ATTACHMENT_NOT_FOUND);
-    mail.files = {{m_dir.Path().string(), "QuorVel.exe", 0xFFFFFFFF}};  // a folder
-    EXPECT_EQ(SendRecorded(mail, &received), MAPI_E_ATTACHMENT_OPEN_FAILURE);
+    mail.files = {{file.string(), "big.bin", 0xFFFFFFFF}};
+    const std::uintmax_t before = BytesRead();
+    EXPECT_EQ(Send(mail), MAPI_E_FAILURE);
+    EXPECT_LT(BytesRead() - before, 16u * 1024 * 1024);
+}
+
+TEST_F(MailProvider, AFileThatChangesWhileItIsSentStopsTheProgramBeforeItsInputEnds)
+{
+    // A program that gets the end of its input sends what it has: one that
+    // gets a part of a file must be stopped instead.
+    const fs::path file = m_dir.Path() / "data.bin";
+    const std::string dir = "'" + m_dir.Path().string() + "'";
+    for (const char* change : {"printf more >> ", "truncate -s 1000 "}) {
+        SCOPED_TRACE(change);
+        std::ofstream(file).close();
+        fs::resize_file(file, 4 * 1024 * 1024);
+        fs::remove(m_dir.Path() / "done");
+        const fs::path program = m_dir.Path() / "changer";
+        WriteScript(program, std::string(change) + "'" + file.string() + "'\ncat > /dev/null\necho done > " + dir +
+                                 "/done");
+        UseProgram(program);
+        Mail mail;
+        mail.recipients = {{MAPI_TO, "anna@example.com"}};
+        mail.files = {{file.string(), "data.bin", 0xFFFFFFFF}};
+        EXPECT_EQ(Send(mail), MAPI_E_ATTACHMENT_OPEN_FAILURE);
+        EXPECT_FALSE(fs::exists(m_dir.Path() / "done")) << "the program read its input to the end";
+    }
 }
 
 // ---------------------------------------------------------------- the mail program's end
@@ -533,11 +830,15 @@ TEST_F(MailProvider, MsmtpDeliversTheGamesMailToAnSmtpServer)
     const QJsonArray rcptTo = received.value("rcpt_to").toArray();
     ASSERT_EQ(rcptTo.size(), 1);
     EXPECT_EQ(Str(rcptTo[0]), "anna@example.com, ben@example.org");
-    // The sender: the originator's name beside the address msmtp sends from.
+    // The sender: the address msmtp sends from, alone.
     const QJsonArray from = received.value("from").toArray();
     ASSERT_EQ(from.size(), 1);
-    EXPECT_EQ(Str(from[0].toObject().value("name")), "quorvel@merovix.example");
+    EXPECT_EQ(Str(from[0].toObject().value("name")), "");
     EXPECT_EQ(Str(from[0].toObject().value("address")), "player@example.net");
+    EXPECT_EQ(SenderFields(received), std::vector<std::string>{"From"});
+    const QJsonArray lines = received.value("header_lines").toArray();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const QJsonValue& l) { return Str(l) == "From: player@example.net"; }));
     EXPECT_EQ(Str(received.value("subject")), "QuorVel 1.0.0.1");
     const QJsonArray parts = received.value("parts").toArray();
     ASSERT_EQ(parts.size(), 2);

@@ -11,11 +11,21 @@ import email.header
 import email.policy
 import email.utils
 import json
+import re
 import sys
 
 
+def unfolded(value):
+    # A line break before a blank is folding, no part of the value.
+    return re.sub(r"\r?\n(?=[ \t])", "", value)
+
+
 def decoded(value):
-    return str(email.header.make_header(email.header.decode_header(value)))
+    return str(email.header.make_header(email.header.decode_header(unfolded(value))))
+
+
+def addresses(raw, field):
+    return email.utils.getaddresses([unfolded(v) for v in raw.get_all(field, [])])
 
 
 def main(path):
@@ -27,7 +37,7 @@ def main(path):
     header_lines = data[: header_end if header_end >= 0 else len(data)].decode("latin-1").split("\n")
     recipients = []
     for field in ("To", "Cc", "Bcc", "Resent-To", "Resent-Cc", "Resent-Bcc"):
-        for name, address in email.utils.getaddresses(raw.get_all(field, [])):
+        for name, address in addresses(raw, field):
             recipients.append({"field": field, "name": decoded(name), "address": address})
     parts = []
     defects = [type(d).__name__ for d in msg.defects]
@@ -46,7 +56,7 @@ def main(path):
         "fields": [k for k in raw.keys()],
         "header_lines": header_lines,
         "subject": decoded(raw["Subject"]) if raw["Subject"] is not None else None,
-        "from": [{"name": decoded(n), "address": a} for n, a in email.utils.getaddresses(raw.get_all("From", []))],
+        "from": [{"name": decoded(n), "address": a} for n, a in addresses(raw, "From")],
         "content_type": msg.get_content_type(),
         "recipients": recipients,
         "rcpt_to": raw.get_all("X-RcptTo", []),
