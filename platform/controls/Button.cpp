@@ -4,6 +4,7 @@
 #include "platform/controls/Controls.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/controls/Control.h"
+#include "platform/internal/SystemPalette.h"
 #include "platform/user/Dialogs.h"
 
 namespace platform::controls {
@@ -45,6 +47,7 @@ class PushButton : public NativeControl<QPushButton> {
 public:
     PushButton(HWND hwnd, QWidget* parent) : NativeControl<QPushButton>(hwnd, Utf8(hwnd->text.c_str()), parent)
     {
+        setPalette(SystemPalette());
         setAutoDefault(false);
         setDefault(TypeOf(hwnd, BS_TYPEMASK) == BS_DEFPUSHBUTTON);
         FocusPolicyFor(this, hwnd->style);
@@ -64,7 +67,11 @@ protected:
 template <class Widget>
 class StaticColouredControl : public NativeControl<Widget> {
 public:
-    using NativeControl<Widget>::NativeControl;
+    template <class... Args>
+    explicit StaticColouredControl(HWND hwnd, Args&&... args) : NativeControl<Widget>(hwnd, std::forward<Args>(args)...)
+    {
+        this->setPalette(SystemPalette());
+    }
 
 protected:
     void BeforePaint(HWND hwnd) override
@@ -111,10 +118,33 @@ protected:
     }
 };
 
+// An etched frame, as the system draws it: a shadow line with a highlight
+// line inside it along the top and the left, the reverse along the bottom
+// and the right.
+void DrawEtchedFrame(QPainter& painter, const QRect& r)
+{
+    const QColor shadow = ColorOf(GetSysColor(COLOR_BTNSHADOW));
+    const QColor light = ColorOf(GetSysColor(COLOR_BTNHIGHLIGHT));
+    const int x0 = r.left(), y0 = r.top(), x1 = r.right(), y1 = r.bottom();
+    painter.fillRect(QRect(QPoint(x0, y0), QPoint(x1 - 1, y0)), shadow);
+    painter.fillRect(QRect(QPoint(x0, y0), QPoint(x0, y1 - 1)), shadow);
+    painter.fillRect(QRect(QPoint(x0 + 1, y0 + 1), QPoint(x1 - 2, y0 + 1)), light);
+    painter.fillRect(QRect(QPoint(x0 + 1, y0 + 1), QPoint(x0 + 1, y1 - 2)), light);
+    painter.fillRect(QRect(QPoint(x0 + 1, y1 - 1), QPoint(x1 - 1, y1 - 1)), shadow);
+    painter.fillRect(QRect(QPoint(x1 - 1, y0 + 1), QPoint(x1 - 1, y1 - 1)), shadow);
+    painter.fillRect(QRect(QPoint(x0, y1), QPoint(x1, y1)), light);
+    painter.fillRect(QRect(QPoint(x1, y0), QPoint(x1, y1)), light);
+}
+
+// The group box draws itself as the system's does, not in Qt's style (which
+// puts the title above a shaded frame): the frame's top line runs through
+// the middle of the title, the title stands a little in from the frame's
+// left end on the static brush, and the inside is left to the dialog.
 class GroupBox : public NativeControl<QGroupBox> {
 public:
     GroupBox(HWND hwnd, QWidget* parent) : NativeControl<QGroupBox>(hwnd, Utf8(hwnd->text.c_str()), parent)
     {
+        setPalette(SystemPalette());
         // A frame only: clicks reach the controls inside it.
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
@@ -123,8 +153,33 @@ public:
 protected:
     void BeforePaint(HWND hwnd) override
     {
-        m_palette.Apply(this, AskColors(hwnd, WM_CTLCOLORSTATIC), QPalette::WindowText, QPalette::NoRole);
+        m_colors = AskColors(hwnd, WM_CTLCOLORSTATIC);
+        m_palette.Apply(this, m_colors, QPalette::WindowText, QPalette::NoRole);
     }
+    void PaintWidget(QPaintEvent*) override
+    {
+        HWND hwnd = Hwnd();
+        if (!hwnd) return;
+        QPainter painter(this);
+        const QFontMetrics metrics(font());
+        const int lineHeight = metrics.height();
+        DrawEtchedFrame(painter, rect().adjusted(0, lineHeight / 2, 0, 0));
+        if (hwnd->text.empty()) return;
+        constexpr int kInset = 8;
+        const QString title = Utf8(hwnd->text.c_str());
+        const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextShowMnemonic;
+        const QRect text = metrics.boundingRect(QRect(kInset, 0, width() - 2 * kInset, lineHeight), flags, title);
+        const QRect ground(text.left() - 1, 0, text.width() + 2, lineHeight);
+        if (m_colors.qbrush.style() != Qt::NoBrush) {
+            painter.setBrushOrigin(0, 0);
+            painter.fillRect(ground, m_colors.qbrush);
+        }
+        painter.setPen(IsWindowEnabled(hwnd) ? ColorOf(m_colors.text) : ColorOf(GetSysColor(COLOR_GRAYTEXT)));
+        painter.drawText(text, flags, title);
+    }
+
+private:
+    Colors m_colors;
 };
 
 // The owner-drawn button: its parent draws it through WM_DRAWITEM on the

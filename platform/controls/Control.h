@@ -147,9 +147,11 @@ protected:
             TakePendingFont(hwnd);
             BeforePaint(hwnd);
         }
-        Base::paintEvent(event);
+        PaintWidget(event);
+        if ((hwnd = Hwnd())) hwnd->update -= event->region();
     }
     virtual void BeforePaint(HWND) {}
+    virtual void PaintWidget(QPaintEvent* event) { Base::paintEvent(event); }
     PaletteCache m_palette;
 };
 

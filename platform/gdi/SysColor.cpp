@@ -1,9 +1,12 @@
 // The system colours of the classic scheme and their brushes.
 #include "platform/gdi/Gdi.h"
 
+#include <QColor>
+
 #include <array>
 
 #include "platform/gdi/Drawing.h"
+#include "platform/internal/SystemPalette.h"
 
 using namespace platform::gdi;
 
@@ -85,3 +88,27 @@ HBRUSH GetSysColorBrush(int index)
     return SysColorBrushObject(index);
 }
 
+
+// ---------------------------------------------------------------- the palette
+
+QPalette platform::SystemPalette()
+{
+    auto colour = [](int index) {
+        const COLORREF c = SysColor(index);
+        return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+    };
+    QPalette palette(colour(COLOR_BTNTEXT), colour(COLOR_BTNFACE), colour(COLOR_BTNHIGHLIGHT),
+                     colour(COLOR_3DDKSHADOW), colour(COLOR_BTNSHADOW), colour(COLOR_WINDOWTEXT),
+                     colour(COLOR_BTNHIGHLIGHT), colour(COLOR_WINDOW), colour(COLOR_BTNFACE));
+    palette.setColor(QPalette::Midlight, colour(COLOR_3DLIGHT));
+    palette.setColor(QPalette::Dark, colour(COLOR_BTNSHADOW));
+    palette.setColor(QPalette::Shadow, colour(COLOR_3DDKSHADOW));
+    palette.setColor(QPalette::Highlight, colour(COLOR_HIGHLIGHT));
+    palette.setColor(QPalette::HighlightedText, colour(COLOR_HIGHLIGHTTEXT));
+    palette.setColor(QPalette::ToolTipBase, colour(COLOR_INFOBK));
+    palette.setColor(QPalette::ToolTipText, colour(COLOR_INFOTEXT));
+    palette.setColor(QPalette::AlternateBase, colour(COLOR_BTNFACE));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, colour(COLOR_GRAYTEXT));
+    return palette;
+}

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/internal/FrameCentre.h"
+#include "platform/internal/SystemPalette.h"
 #include "platform/internal/WindowObject.h"
 #include "platform/kernel/Language.h"
 
@@ -183,6 +184,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     LoadSystemTexts();
     QMessageBox box(parent);
     box.setObjectName(QString::fromLatin1(kMessageBoxObjectName));
+    box.setPalette(SystemPalette());  // the dialogs' colours
     box.setProperty("platformType", static_cast<uint>(type));
     box.setWindowTitle(QString::fromUtf8(caption ? caption : "Error"));
     box.setTextFormat(Qt::PlainText);

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/gdi/Gdi.h"
 #include "platform/internal/DrawingHooks.h"
@@ -28,11 +29,27 @@ bool IsVisibleWindow(HWND hwnd)
     return hwnd->widget && hwnd->widget->isVisible();
 }
 
+// A child's pixels may come from its parent's surface (a transparent static
+// copies what lies under it), so a parent whose paint is due paints first,
+// the outermost first; one that is painting already goes on with it.
+void PaintAncestorsFirst(HWND hwnd)
+{
+    std::vector<HWND> due;
+    for (HWND above = hwnd->parent; above && IsLiveWindow(above); above = above->parent)
+        if (!above->update.isEmpty() && above->inPaintMessage == 0) due.push_back(above);
+    for (auto it = due.rbegin(); it != due.rend(); ++it)
+        if (IsLiveWindow(*it)) SendPaint(*it);
+}
+
 void SendPaint(HWND hwnd)
 {
+    // A Qt widget paints itself; its update region is done with its paint.
+    if (!hwnd->surfaceWidget) return;
     // A child that the window region hides keeps its update region until
     // a new region shows it.
     if (!IsVisibleWindow(hwnd) || hwnd->update.isEmpty() || HiddenByWindowRegion(hwnd)) return;
+    PaintAncestorsFirst(hwnd);
+    if (!IsLiveWindow(hwnd) || hwnd->update.isEmpty()) return;
     ++hwnd->inPaintMessage;
     Dispatch(hwnd, WM_PAINT, 0, 0);
     if (!IsLiveWindow(hwnd)) return;
@@ -326,7 +343,8 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase)
                       : hwnd->widget->rect();
     area = area.intersected(hwnd->widget->rect());
     if (!hwnd->surfaceWidget) {
-        // Native controls paint themselves.
+        // Native controls paint themselves; the area stays due until they have.
+        hwnd->update += area;
         hwnd->widget->update(area);
         return TRUE;
     }
@@ -344,7 +362,10 @@ BOOL InvalidateRgn(HWND hwnd, HRGN rgn, BOOL erase)
     QRegion region;
     if (!platform::RegionOf(rgn, &region)) return FALSE;
     if (!hwnd->surfaceWidget) {
-        if (hwnd->widget) hwnd->widget->update(region);
+        if (hwnd->widget) {
+            hwnd->update += region.intersected(hwnd->widget->rect());
+            hwnd->widget->update(region);
+        }
         return TRUE;
     }
     hwnd->update += region.intersected(hwnd->widget->rect());

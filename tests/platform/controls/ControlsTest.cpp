@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@ struct ParentLog {
     HBRUSH brush = nullptr;  // answer to colour requests; null: default
     COLORREF text = CLR_INVALID;
     int bkMode = 0;
+    COLORREF erase = RGB(10, 200, 30);  // the parent's background
 };
 ParentLog g_log;
 constexpr COLORREF kParentColor = RGB(10, 200, 30);
@@ -105,7 +107,7 @@ LRESULT ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_ERASEBKGND: {
         RECT rc;
         GetClientRect(hwnd, &rc);
-        Fill(reinterpret_cast<HDC>(wParam), rc, kParentColor);
+        Fill(reinterpret_cast<HDC>(wParam), rc, g_log.erase);
         return TRUE;
     }
     default:
@@ -398,6 +400,91 @@ TEST_F(ControlsTest, GroupBoxLetsClicksThroughToTheControlsItFrames)
     EXPECT_EQ(platform::WindowOfWidget(hit), push);
 }
 
+// A group box is drawn as the system draws it, whatever Qt's style: an
+// etched frame (shadow, then highlight) whose top line runs through the
+// middle of the title, the title set in from the frame's left end on the
+// static brush, and nothing inside, where the parent's own pixels show.
+TEST_F(ControlsTest, GroupBoxIsAnEtchedFrameWithItsTitleOnTheLine)
+{
+    HWND titled = Make("BUTTON", "Title", BS_GROUPBOX, 10, 10, 200, 80, IDC_STATIC);
+    HWND plain = Make("BUTTON", "", BS_GROUPBOX, 220, 10, 70, 80, IDC_STATIC);
+    ASSERT_NE(titled, nullptr);
+    ASSERT_NE(plain, nullptr);
+    Pump();
+    const QImage image = platform::WidgetOf(parent)->grab().toImage();
+    const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+    const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT);
+    auto at = [&](int x, int y) { return ImagePixel(image, x, y); };
+    auto frameTop = [&](int left) {
+        for (int y = 10; y < 90; ++y)
+            if (at(left, y) == shadow) return y;
+        return -1;
+    };
+    for (auto [left, right] : {std::pair{10, 209}, std::pair{220, 289}}) {
+        SCOPED_TRACE(left);
+        const int top = frameTop(left);
+        ASSERT_GE(top, 10) << "no frame line at the left end";
+        // Etched: the shadow line outside, the highlight line inside it.
+        EXPECT_EQ(at(left + 1, top + 1), light);
+        EXPECT_EQ(at(right - 20, top + 1), light);
+        EXPECT_EQ(at(right - 5, top), shadow);
+        EXPECT_EQ(at(left, 89), light);
+        EXPECT_EQ(at(left + 20, 88), shadow);
+        EXPECT_EQ(at(right, 50), light);
+        EXPECT_EQ(at(right - 1, 50), shadow);
+        // Nothing inside the frame but the parent (below the title's band).
+        for (int y = 30; y < 88; y += 3)
+            for (int x = left + 2; x < right - 1; x += 3) ASSERT_EQ(at(x, y), kParentColor) << x << "," << y;
+    }
+    EXPECT_EQ(frameTop(10), frameTop(220)) << "the line is at the same height with or without a title";
+
+    // The title's ink: dark pixels above the frame's inside.
+    int minX = 1000, maxX = -1, minY = 1000, maxY = -1;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 10; x < 210; ++x) {
+            const COLORREF c = at(x, y);
+            if (GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100) {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+            }
+        }
+    ASSERT_GE(maxX, 0) << "no title";
+    const int top = frameTop(10);
+    EXPECT_LT(minY, top) << "the line runs through the title";
+    EXPECT_GT(maxY, top) << "the line runs through the title";
+    EXPECT_GE(minX, 10 + 6) << "the title is set in from the frame's end";
+    EXPECT_LE(minX, 10 + 12);
+    // The line stops for the title, which stands on the static brush; above
+    // the line beside it the parent shows.
+    for (int x = minX - 1; x <= maxX + 1; ++x) EXPECT_NE(at(x, top), shadow) << x;
+    EXPECT_EQ(at(maxX + 12, top), shadow);
+    EXPECT_EQ(at(minX + 2, 10), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(at(maxX + 12, 10), kParentColor);
+}
+
+// The controls that Qt draws take the system colours: the face of a button,
+// the ground of a check box, a radio button or a group box and the box of a
+// check mark are those of the controls the system draws itself.
+TEST_F(ControlsTest, QtDrawnButtonsTakeTheSystemColours)
+{
+    for (DWORD style : {BS_PUSHBUTTON, BS_DEFPUSHBUTTON, BS_AUTOCHECKBOX, BS_CHECKBOX, BS_AUTORADIOBUTTON,
+                        BS_GROUPBOX}) {
+        SCOPED_TRACE(style);
+        HWND button = Make("BUTTON", "b", style, 10, 10, 60, 20, 5);
+        const QPalette palette = platform::WidgetOf(button)->palette();
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            EXPECT_EQ(palette.color(group, QPalette::Window), platform::ColorOf(GetSysColor(COLOR_BTNFACE)));
+            EXPECT_EQ(palette.color(group, QPalette::Button), platform::ColorOf(GetSysColor(COLOR_BTNFACE)));
+            EXPECT_EQ(palette.color(group, QPalette::ButtonText), platform::ColorOf(GetSysColor(COLOR_BTNTEXT)));
+            EXPECT_EQ(palette.color(group, QPalette::Base), platform::ColorOf(GetSysColor(COLOR_WINDOW)));
+            EXPECT_EQ(palette.color(group, QPalette::Shadow), platform::ColorOf(GetSysColor(COLOR_3DDKSHADOW)));
+        }
+        DestroyWindow(button);
+    }
+}
+
 TEST_F(ControlsTest, DialogCodesFollowTheButtonStyle)
 {
     struct Case {
@@ -500,6 +587,53 @@ TEST_F(ControlsTest, HollowBrushShowsTheParentBehindTheText)
     InvalidateRect(label, nullptr, TRUE);
     UpdateWindow(label);
     EXPECT_EQ(SurfacePixel(label, 79, 19), kParentColor);
+    g_log.brush = nullptr;  // a stock object: nothing to delete
+}
+
+// A transparent static shows what its parent painted under it, so the
+// parent's paint goes first whenever both are due: when they first show
+// together, when both were invalidated (the child first), and when the
+// child alone is updated.
+TEST_F(ControlsTest, AHollowStaticCopiesItsParentOnlyAfterTheParentHasPainted)
+{
+    g_log.brush = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+    g_log.bkMode = TRANSPARENT;
+    HWND late = CreateWindowExA(0, "ControlsTestParent", "late", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr,
+                                nullptr);
+    HWND label = CreateWindowExA(0, "STATIC", "x", WS_CHILD | WS_VISIBLE | SS_LEFT, 10, 10, 80, 20, late, nullptr,
+                                 nullptr, nullptr);
+    struct Case {
+        const char* name;
+        COLORREF background;
+        bool synchronous;  // painted before the call returns
+        std::function<void()> paint;
+    };
+    const Case cases[] = {
+        {"shown together", kParentColor, false, [&] { ShowWindow(late, SW_SHOW); }},
+        {"both due, the child first", RGB(200, 30, 120), false,
+         [&] {
+             InvalidateRect(label, nullptr, TRUE);
+             InvalidateRect(late, nullptr, TRUE);
+         }},
+        {"the child updated alone", RGB(30, 30, 220), true,
+         [&] {
+             InvalidateRect(late, nullptr, TRUE);
+             InvalidateRect(label, nullptr, TRUE);
+             UpdateWindow(label);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_log.erase = c.background;
+        c.paint();
+        if (c.synchronous) {
+            EXPECT_EQ(SurfacePixel(label, 79, 19), c.background) << "right after";
+        }
+        Pump(30);
+        EXPECT_EQ(SurfacePixel(label, 79, 19), c.background);
+        EXPECT_EQ(SurfacePixel(label, 0, 0), c.background);
+    }
+    DestroyWindow(late);
     g_log.brush = nullptr;  // a stock object: nothing to delete
 }
 
