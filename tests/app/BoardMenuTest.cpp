@@ -211,6 +211,40 @@ TEST_F(BoardMenuTest, EachItemDoesItsCommand)
     EXPECT_TRUE(IsWindow(board()->m_hWnd));
 }
 
+// The board's procedure, seen from outside: whether the level slider was
+// left to be painted again when a command has returned.
+WNDPROC g_boardProc = nullptr;
+HWND g_slider = nullptr;
+std::vector<int> g_sliderDue;  // the commands after which it was
+LRESULT WatchingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    const LRESULT result = CallWindowProcA(g_boardProc, hwnd, msg, wParam, lParam);
+    if (msg == WM_COMMAND && GetUpdateRect(g_slider, nullptr, FALSE)) g_sliderDue.push_back(LOWORD(wParam));
+    return result;
+}
+
+// Once a dialog over the board has closed, its command leaves the level
+// slider to be painted again.
+TEST_F(BoardMenuTest, TheAboutBoxAndTheScoresLeaveTheSliderToBePaintedAgain)
+{
+    XdgTree::Write(tree.root / "scores.dat", std::string(1280, '\0'));
+    g_slider = board()->GetSlider().m_hWnd;
+    g_sliderDue.clear();
+    dialogtest::Pump(50);
+    ASSERT_FALSE(GetUpdateRect(g_slider, nullptr, FALSE)) << "painted before";
+    g_boardProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(board()->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchingProc)));
+    for (const char* item : {"About Quorvel...", "&View height scores"}) {
+        dialogtest::WhenDialogShows(
+            [](HWND hwnd) { PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); });
+        RightPress(PointOn(2), Choose(item));
+    }
+    SetWindowLongPtrA(board()->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_boardProc));
+    EXPECT_EQ(g_sliderDue, (std::vector<int>{ID_MENU_ABOUT, ID_MENU_SCORES}));
+    dialogtest::Pump(50);
+    EXPECT_FALSE(GetUpdateRect(g_slider, nullptr, FALSE)) << "painted since";
+}
+
 TEST_F(BoardMenuTest, TheMakersPageByLanguageAndSiteSetting)
 {
     struct Case {

@@ -70,6 +70,7 @@ TEST(AboutDlg, ShowsItsCreditsCentredWithoutACloseBox)
         QPoint centre, screenCentre;
         std::vector<std::string> texts;
         std::string graphicsUrl, makerUrl, pictureUrl;
+        Words tips;  // each link's tip: graphics, maker, picture
         CRect pictureRect, expectedPictureRect;
         bool pictureShown = false, iconShown = false;
         bool okIsDefault = false;
@@ -91,6 +92,16 @@ TEST(AboutDlg, ShowsItsCreditsCentredWithoutACloseBox)
         seen.graphicsUrl = dlg.m_linkGraphics.GetUrl().Str();
         seen.makerUrl = dlg.m_linkMaker.GetUrl().Str();
         seen.pictureUrl = dlg.m_linkPicture.GetUrl().Str();
+        for (CHyperLink* link : {&dlg.m_linkGraphics, &dlg.m_linkMaker, &dlg.m_linkPicture}) {
+            char tip[80] = "?";
+            TOOLINFOA info{};
+            info.cbSize = sizeof(info);
+            info.hwnd = link->m_hWnd;
+            info.uId = 1;
+            info.lpszText = tip;
+            link->GetToolTip().SendMessage(TTM_GETTOOLINFOA, 0, reinterpret_cast<LPARAM>(&info));
+            seen.tips.push_back(tip);
+        }
         dlg.m_linkPicture.GetWindowRect(seen.pictureRect);
         ::ScreenToClient(hwnd, reinterpret_cast<POINT*>(&seen.pictureRect.left));
         ::ScreenToClient(hwnd, reinterpret_cast<POINT*>(&seen.pictureRect.right));
@@ -108,6 +119,7 @@ TEST(AboutDlg, ShowsItsCreditsCentredWithoutACloseBox)
     EXPECT_EQ(seen.graphicsUrl, "http://www.sunforge-graphics.com");
     EXPECT_EQ(seen.makerUrl, QUORVEL_MAKER_URL);
     EXPECT_EQ(seen.pictureUrl, "") << "the picture has no text of its own";
+    EXPECT_EQ(seen.tips, (Words{"http://www.sunforge-graphics.com", QUORVEL_MAKER_URL, ""}));
     EXPECT_TRUE(seen.pictureShown);
     EXPECT_TRUE(seen.iconShown);
     // A picture draws no text and holds no font: the link leaves its size.

@@ -7,6 +7,7 @@
 // pointing-hand cursor.
 #include <QImage>
 #include <QTest>
+#include <QToolTip>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -301,6 +302,40 @@ TEST_F(HyperLinkTest, LeavingBeforeTheReleaseOpensNothing)
     QTest::mouseRelease(link, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
     Pump();
     EXPECT_EQ(XdgTree::ArgsOf(browser), Words{"http://left.example/"});
+}
+
+// A release alone, over a link that was neither pressed nor focused, is
+// no click: nothing opens, and the link stays as it was.
+TEST_F(HyperLinkTest, AReleaseWithoutAPressOrTheFocusOpensNothing)
+{
+    ASSERT_FALSE(host.m_center.IsActive());
+    ASSERT_NE(::GetFocus(), host.m_center.m_hWnd);
+    QTest::mouseMove(Widget(host.m_center), QPoint(3, 3));
+    QTest::mouseRelease(Widget(host.m_center), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    Pump(50);
+    EXPECT_FALSE(XdgTree::Started(browser));
+    EXPECT_FALSE(host.m_center.IsVisited());
+    EXPECT_FALSE(host.m_center.IsActive());
+    EXPECT_EQ(ColourShown(host.m_center), "link");
+}
+
+// The mouse over a link, as the message loop delivers it, shows the link's
+// address as its tip; a new address shows from then on.
+TEST_F(HyperLinkTest, TheMouseOverALinkShowsItsAddressAsTheTip)
+{
+    auto tipOver = [&](CHyperLink& link) {
+        QToolTip::hideText();
+        // Off the link that holds the mouse, then onto this one.
+        QTest::mouseMove(Widget(link), QPoint(-50, -50));
+        QTest::mouseMove(Widget(link), QPoint(4, 4));
+        Pump(700);  // the tip's initial delay
+        return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+    };
+    EXPECT_EQ(tipOver(host.m_left), "http://left.example/");
+    EXPECT_EQ(tipOver(host.m_right), "http://right.example/");
+    host.m_right.SetUrl("http://elsewhere.example/");
+    EXPECT_EQ(tipOver(host.m_right), "http://elsewhere.example/");
+    QToolTip::hideText();
 }
 
 TEST_F(HyperLinkTest, SpaceOnAFocusedLinkOpensItOtherKeysDoNot)
