@@ -133,7 +133,7 @@ BOOL CDialog::UpdateData(BOOL saveAndValidate)
 BOOL CDialog::PreTranslateMessage(MSG* msg)
 {
     // Keys for the dialog's controls go through the dialog manager.
-    if (m_hWnd && msg && msg->message >= WM_KEYDOWN && msg->message <= WM_SYSKEYUP)
+    if (m_hWnd && msg && msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST)
         return IsDialogMessageA(m_hWnd, msg);
     return FALSE;
 }

@@ -353,7 +353,7 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
     if (msg == WM_CREATE) HideUnlessVisible(hwnd, lParam);
-    if (msg == WM_KEYDOWN && DialogKey(hwnd, msg, wParam, lParam)) return 0;
+    if ((msg == WM_KEYDOWN || msg == WM_CHAR || msg == WM_SYSCHAR) && DialogKey(hwnd, msg, wParam, lParam)) return 0;
     if (auto* owner = WidgetAs<OwnerDrawButton>(hwnd)) return OwnerDrawProc(hwnd, owner, msg, wParam, lParam);
 
     const DWORD type = TypeOf(hwnd, BS_TYPEMASK);

@@ -66,7 +66,8 @@ ControlLink* LinkOf(HWND hwnd)
 bool DialogKey(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (!HandleDialogKey(hwnd, msg, wParam, lParam)) return false;
-    if (ControlLink* link = LinkOf(hwnd)) link->swallowKey = true;
+    // A key typed with Alt never reaches the widget anyway.
+    if (ControlLink* link = LinkOf(hwnd); link && msg != WM_SYSCHAR) link->swallowKey = true;
     return true;
 }
 

@@ -274,6 +274,8 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return code;
     }
     case WM_KEYDOWN:
+    case WM_CHAR:
+    case WM_SYSCHAR:
         if (DialogKey(hwnd, msg, wParam, lParam)) return 0;
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_SETFOCUS:

@@ -60,8 +60,40 @@ public:
         m_frequency = std::max(1, frequency);
         UpdateSteps();
     }
+    // The trackbar's keys as on Windows: left and up one line towards the
+    // minimum, right and down towards the maximum, Page Up and Page Down a
+    // page, Home and End to the ends. False for other keys.
+    static int KeyAction(WPARAM vk)
+    {
+        switch (vk) {
+        case VK_LEFT:
+        case VK_UP: return QAbstractSlider::SliderSingleStepSub;
+        case VK_RIGHT:
+        case VK_DOWN: return QAbstractSlider::SliderSingleStepAdd;
+        case VK_PRIOR: return QAbstractSlider::SliderPageStepSub;
+        case VK_NEXT: return QAbstractSlider::SliderPageStepAdd;
+        case VK_HOME: return QAbstractSlider::SliderToMinimum;
+        case VK_END: return QAbstractSlider::SliderToMaximum;
+        default: return QAbstractSlider::SliderNoAction;
+        }
+    }
 
 protected:
+    // Its window procedure has moved it for these keys already.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End: event->accept(); return;
+        default: QSlider::keyPressEvent(event);
+        }
+    }
     void BeforePaint(HWND hwnd) override
     {
         // The trackbar stands on the brush its parent gives.
@@ -144,6 +176,10 @@ LRESULT TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return DLGC_WANTARROWS;
     case WM_KEYDOWN:
         if (DialogKey(hwnd, msg, wParam, lParam)) return 0;
+        if (const int action = Trackbar::KeyAction(wParam); action != QAbstractSlider::SliderNoAction) {
+            slider->triggerAction(static_cast<QAbstractSlider::SliderAction>(action));
+            return 0;
+        }
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_SETFOCUS:
         NoteDialogFocus(hwnd);

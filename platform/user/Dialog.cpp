@@ -159,6 +159,8 @@ LRESULT DefaultDialogProcessing(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPa
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(state ? state->font : nullptr);
     case WM_KEYDOWN:
+    case WM_CHAR:
+    case WM_SYSCHAR:
         if (HandleDialogKey(dialog, msg, wParam, lParam)) return 0;
         return DefWindowProcA(dialog, msg, wParam, lParam);
     case WM_NCDESTROY: {

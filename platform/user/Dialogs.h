@@ -120,4 +120,7 @@ bool IsModalDialog(HWND dialog);
 bool HandleDialogKey(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void NoteDialogFocus(HWND control);
 
+// The letter that '&' marks in a control's text ("&&" is a plain '&'), or 0.
+char MnemonicOf(const char* text);
+
 }  // namespace platform

@@ -55,34 +55,53 @@ WPARAM KeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
     return flags;
 }
 
-int VirtualKey(const QKeyEvent* event)
+// A key as Windows names it: its virtual key, and whether it counts as an
+// extended key (the navigation keys of their own block, not those of the
+// number pad with Num Lock off, and the number pad's Enter).
+struct VirtualKeyCode {
+    int vk = 0;
+    bool extended = false;
+};
+
+VirtualKeyCode VirtualKey(const QKeyEvent* event)
 {
     const int key = event->key();
-    if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
-    if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return VK_F1 + (key - Qt::Key_F1);
+    const bool keypad = (event->modifiers() & Qt::KeypadModifier) != 0;
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return {'A' + (key - Qt::Key_A), false};
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return {(keypad ? VK_NUMPAD0 : '0') + (key - Qt::Key_0), false};
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return {VK_F1 + (key - Qt::Key_F1), false};
     switch (key) {
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_Escape: return {VK_ESCAPE, false};
+    case Qt::Key_Return: return {VK_RETURN, false};
+    case Qt::Key_Enter: return {VK_RETURN, true};
+    case Qt::Key_Space: return {VK_SPACE, false};
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return VK_TAB;
-    case Qt::Key_Backspace: return VK_BACK;
-    case Qt::Key_Delete: return VK_DELETE;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Down: return VK_DOWN;
-    case Qt::Key_Home: return VK_HOME;
-    case Qt::Key_End: return VK_END;
-    case Qt::Key_PageUp: return VK_PRIOR;
-    case Qt::Key_PageDown: return VK_NEXT;
-    case Qt::Key_Shift: return VK_SHIFT;
-    case Qt::Key_Control: return VK_CONTROL;
-    case Qt::Key_Alt: return VK_MENU;
-    default: return 0;
+    case Qt::Key_Backtab: return {VK_TAB, false};
+    case Qt::Key_Backspace: return {VK_BACK, false};
+    case Qt::Key_Delete: return {VK_DELETE, !keypad};
+    case Qt::Key_Insert: return {VK_INSERT, !keypad};
+    case Qt::Key_Left: return {VK_LEFT, !keypad};
+    case Qt::Key_Right: return {VK_RIGHT, !keypad};
+    case Qt::Key_Up: return {VK_UP, !keypad};
+    case Qt::Key_Down: return {VK_DOWN, !keypad};
+    case Qt::Key_Home: return {VK_HOME, !keypad};
+    case Qt::Key_End: return {VK_END, !keypad};
+    case Qt::Key_PageUp: return {VK_PRIOR, !keypad};
+    case Qt::Key_PageDown: return {VK_NEXT, !keypad};
+    case Qt::Key_Menu: return {VK_APPS, true};
+    case Qt::Key_Shift: return {VK_SHIFT, false};
+    case Qt::Key_Control: return {VK_CONTROL, false};
+    case Qt::Key_Alt: return {VK_MENU, false};
+    default: return {};
     }
+}
+
+// Alt (without Ctrl, which makes AltGr on many keyboards) turns a key into a
+// system key, as F10 is one alone.
+bool AltHeld(const QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    return (mods & Qt::AltModifier) && !(mods & Qt::ControlModifier);
 }
 
 // The enabled window that a modal loop runs above a disabled window, or null.
@@ -230,7 +249,8 @@ bool InputBridge::Key(HWND hwnd, QKeyEvent* event, bool down)
     // was translated once already, at the focused widget.
     QWidget* focusWidget = QApplication::focusWidget();
     if (focusWidget && WindowOfWidget(focusWidget) != hwnd && IsLiveWindow(WindowOfWidget(focusWidget))) return false;
-    const int vk = VirtualKey(event);
+    const VirtualKeyCode code = VirtualKey(event);
+    const int vk = code.vk;
     // Keys go to the focus only while it lies in the window that Qt gave the
     // key to: a focus left behind in a disabled owner gets nothing.
     HWND target = hwnd;
@@ -238,17 +258,39 @@ bool InputBridge::Key(HWND hwnd, QKeyEvent* event, bool down)
     const bool native = target->cls && target->cls->nativeInput;
     if (InputBlocked(target)) return true;
     if (vk == 0) return !native;
+    // Windows repeats only the press of a held key; the releases that X
+    // reports in between are not keys let go.
+    if (!down && event->isAutoRepeat()) return !native;
+    const bool alt = AltHeld(event);
+    const bool system = alt || vk == VK_F10 || vk == VK_MENU;
+    DWORD flags = 1;
+    if (code.extended) flags |= static_cast<DWORD>(KF_EXTENDED) << 16;
+    if (alt) flags |= static_cast<DWORD>(KF_ALTDOWN) << 16;
+    if (!down || event->isAutoRepeat()) flags |= static_cast<DWORD>(KF_REPEAT) << 16;
+    if (!down) flags |= static_cast<DWORD>(KF_UP) << 16;
     MSG msg{};
     msg.hwnd = target;
-    msg.message = down ? WM_KEYDOWN : WM_KEYUP;
+    msg.message = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
     msg.wParam = static_cast<WPARAM>(vk);
-    msg.lParam = static_cast<LPARAM>(1 | (event->isAutoRepeat() ? 0x40000000 : 0) | (down ? 0 : 0xC0000000u));
+    msg.lParam = static_cast<LPARAM>(flags);
     msg.time = Now();
     msg.pt = ScreenPoint(QCursor::pos());
     if (DeliverQueued(msg)) return true;
-    if (!native && down && !event->text().isEmpty() && event->text().at(0).isPrint() && IsLiveWindow(target)) {
+    // The characters follow through the queue too, so that the dialog
+    // manager sees them (mnemonics); a native control that nobody took them
+    // from types them itself.
+    if (down && !event->text().isEmpty() && event->text().at(0).isPrint() && IsLiveWindow(target)) {
         const QByteArray utf8 = event->text().toUtf8();
-        for (unsigned char c : utf8) Dispatch(target, WM_CHAR, c, msg.lParam);
+        bool taken = false;
+        for (unsigned char c : utf8) {
+            if (!IsLiveWindow(target)) break;
+            MSG chr = msg;
+            chr.message = system ? WM_SYSCHAR : WM_CHAR;
+            chr.wParam = c;
+            if (DeliverQueued(chr)) taken = true;
+        }
+        // A character typed with Alt is never text, as on Windows.
+        if (taken || system) return true;
     }
     return !native;
 }
@@ -272,6 +314,12 @@ bool InputBridge::eventFilter(QObject* object, QEvent* event)
     case QEvent::KeyRelease:
         return Key(hwnd, static_cast<QKeyEvent*>(event), false);
     case QEvent::ShortcutOverride:
+        // Alt with a letter is the dialog manager's mnemonic, not a Qt
+        // shortcut of a button's text: it comes as a key press.
+        if (AltHeld(static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            return true;
+        }
         return false;
     case QEvent::FocusIn:
         // A disabled window cannot take the focus, even when Qt hands it over.
