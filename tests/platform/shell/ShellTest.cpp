@@ -403,7 +403,10 @@ TEST(Registry, OnlyRegularFilesAreRead)
 
         std::packaged_task<Read()> lookUp([]() {
             Read r = Default(".htm");
-            if (r.error == ERROR_SUCCESS) r.value.append(" ").append(Default((r.value + "\\shell\\open\\command").c_str()).value);
+            if (r.error == ERROR_SUCCESS) {
+                const std::string command = Default((r.value + "\\shell\\open\\command").c_str()).value;
+                r.value.append(" ").append(command);
+            }
             return r;
         });
         std::future<Read> answer = lookUp.get_future();
