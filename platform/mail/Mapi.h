@@ -134,15 +134,15 @@ namespace platform::mail {
 // "Program", an absolute path; when it is not set, /usr/sbin/sendmail, then
 // /usr/lib/sendmail. "TimeLimit", whole seconds the program may take
 // (default 60). "SizeLimit", the whole megabytes (of 1024 x 1024 bytes) the
-// attached files may have together (default 25, what common mail services
-// take; at most 4096): larger ones are refused with
-// MAPI_E_ATTACHMENT_TOO_LARGE before the program starts.
+// attached files may have together (default 64, room for the game as it is
+// built with its debug information; at most 4096): larger ones are refused
+// with MAPI_E_ATTACHMENT_TOO_LARGE before the program starts.
 constexpr const char* kSettingsSection = "Mail";
 constexpr const char* kProgramEntry = "Program";
 constexpr const char* kTimeLimitEntry = "TimeLimit";
 constexpr int kDefaultTimeLimitSeconds = 60;
 constexpr const char* kSizeLimitEntry = "SizeLimit";
-constexpr int kDefaultSizeLimitMegabytes = 25;
+constexpr int kDefaultSizeLimitMegabytes = 64;
 
 // The mail program that MAPISendMail starts: the setting's path (which must
 // be absolute) or the first default, when it names an executable file;

@@ -51,9 +51,7 @@ sink() {
 
 settings() {  # settings PROGRAM: the game's settings file with the mail program
   mkdir -p "$XDG_CONFIG_HOME/Merovix"
-  # The game built for testing keeps its debug information, which takes it
-  # past the 25 MB a mail may have by default (the package's is stripped).
-  printf '[Mail]\nProgram=%s\nSizeLimit=64\n' "$1" >"$XDG_CONFIG_HOME/Merovix/Quorvel.ini"
+  printf '[Mail]\nProgram=%s\n' "$1" >"$XDG_CONFIG_HOME/Merovix/Quorvel.ini"
 }
 
 send_item() {  # a right click on a pad and the menu's "&Send the game to a friend..."
