@@ -602,7 +602,7 @@ TEST_F(MailProvider, FilesOverTheSizeLimitAreRefusedBeforeTheProgramStarts)
 {
     constexpr std::uintmax_t kMegabyte = 1024 * 1024;
     struct Case {
-        int setting;  // megabytes; 0 or less: the default of 25
+        int setting;  // megabytes; 0 or less: the default of 64
         std::vector<std::uintmax_t> sizes;
         ULONG result;
     };
@@ -612,8 +612,8 @@ TEST_F(MailProvider, FilesOverTheSizeLimitAreRefusedBeforeTheProgramStarts)
         {1, {kMegabyte / 2, kMegabyte / 2}, SUCCESS_SUCCESS},
         {1, {kMegabyte / 2, kMegabyte / 2 + 1}, MAPI_E_ATTACHMENT_TOO_LARGE},
         {2, {kMegabyte + 1}, SUCCESS_SUCCESS},
-        {0, {25 * kMegabyte + 1}, MAPI_E_ATTACHMENT_TOO_LARGE},
-        {-3, {25 * kMegabyte + 1}, MAPI_E_ATTACHMENT_TOO_LARGE},
+        {0, {64 * kMegabyte + 1}, MAPI_E_ATTACHMENT_TOO_LARGE},
+        {-3, {64 * kMegabyte + 1}, MAPI_E_ATTACHMENT_TOO_LARGE},
         {0, {4 * kMegabyte}, SUCCESS_SUCCESS},
     };
     for (const Case& c : cases) {
