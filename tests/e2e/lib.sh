@@ -220,7 +220,8 @@ CONF
   printf '%s\n' 'alsa_monitor.enabled = false' 'v4l2_monitor.enabled = false' 'libcamera_monitor.enabled = false' \
     'default_access.properties["enable-flatpak-portal"] = false' >"$conf/wireplumber/main.lua.d/51-no-devices.lua"
   echo 'bluez_monitor.enabled = false' >"$conf/wireplumber/bluetooth.lua.d/51-no-devices.lua"
-  trap 'e2e_rc=$?; kill -CONT $pw_graph $pw_session $pw_pulse 2>/dev/null; (exit $e2e_rc); e2e_cleanup' EXIT
+  # Without errexit: a process of the session may be gone already.
+  trap 'e2e_rc=$?; set +e; kill -CONT $pw_graph $pw_session $pw_pulse 2>/dev/null; (exit $e2e_rc); e2e_cleanup' EXIT
   for name in pipewire wireplumber pipewire-pulse; do
     "$name" >"$work/$name.log" 2>&1 &
     pid=$!

@@ -27,9 +27,21 @@
 #              another order, and is left byte for byte
 #   tooltip    hovering the level slider shows a tooltip, another than the
 #              board's own
+#   stalled    the sound server stopped (SIGSTOP) after round 1: round 2 plays
+#              and is answered without sound; once it goes on, round 3's
+#              answers are heard again
+#   vanished   the sound server killed after round 1: rounds 2 and 3 play and
+#              are answered without sound
+# A case named pipewire-CASE runs CASE on a PipeWire session (e2e_pipewire)
+# instead of PulseAudio; stalled and vanished are meant for it.
 # Every case ends with the exit button and Yes, and the game's status 0.
 set -euo pipefail
 case_=$1
+server=pulseaudio
+if [[ $case_ == pipewire-* ]]; then
+  server=pipewire
+  case_=${case_#pipewire-}
+fi
 exe=$2
 xwatch=$(readlink -f "$3")
 wm=${4:-}
@@ -206,6 +218,21 @@ heard_failure() {
   heard="failure sound $fail_match% (tone $tone_match%)"
 }
 
+# heard_tone PAD: the last sound played is that pad's tone. The capture of a
+# server that was stopped can lag behind: it gets up to 3 s to show it whole.
+heard_tone() {
+  local tone_match=0
+  for _ in $(seq 10); do
+    sleep 0.3
+    cp "$work/capture.raw" "$work/heard.raw"
+    "$xwatch" match "$work/heard.raw" 44100 "$res/sounds/${tones[$1]}.wav" >"$work/match.txt" || continue
+    read -r _ tone_match <"$work/match.txt"
+    [ "$tone_match" -ge 80 ] && break
+  done
+  [ "$tone_match" -ge 80 ] || fail_in "the last sound matches pad $1's tone by $tone_match% ($(cat "$work/parec.log"))"
+  heard="pad $1's tone $tone_match%"
+}
+
 # file_box TEXT: the next file-error box says exactly TEXT; Enter answers it.
 file_box() {
   local box text
@@ -309,14 +336,14 @@ zero_bytes() {
 
 e2e_begin
 e2e_x "$wm"
-e2e_sound
+if [ "$server" = pipewire ]; then e2e_pipewire; else e2e_sound; fi
 # A keyboard with an e-diaeresis key, as the player's would have: a spare
 # keycode gets it before the game starts, so no key is remapped while typing.
 xmodmap -pke >"$work/keymap"
 spare=$(awk 'NF == 3 && $2 > 8 { print $2; exit }' "$work/keymap")
 [ -n "$spare" ] || fail_in "no spare keycode"
 xmodmap -e "keycode $spare = ediaeresis Ediaeresis"
-if [ "$case_" = wrong-pad ] || [ "$case_" = timeout ]; then
+if [ "$case_" = wrong-pad ] || [ "$case_" = timeout ] || [ "$case_" = stalled ]; then
   parec -d null.monitor --raw --format=s16le --rate=44100 --channels=1 --latency-msec=20 >"$work/capture.raw" 2>"$work/parec.log" &
   e2e_started $!
 fi
@@ -557,6 +584,30 @@ damaged)
   [ "$(convert "$work/damaged/2.ppm" -format %k info:)" = 1 ] || fail_in "line 2, a zero time, is not empty"
   [[ "${text[3]}" == "Zed "*" 12 seconds." ]] || fail_in "line 3 reads '${text[3]}'"
   [ "${text[4]}" = "Eve 02/Feb/2002 -7 seconds." ] || fail_in "line 4 reads '${text[4]}'"
+  ;;
+stalled | vanished)
+  [ "$server" = pipewire ] || fail "the $case_ case stops a PipeWire session"
+  start_watch
+  start_game
+  play_round 1
+  if [ "$case_" = stalled ]; then
+    step="server stopped"
+    kill -STOP "$pw_pulse" "$pw_graph"
+  else
+    step="server killed"
+    kill -KILL "$pw_graph"
+  fi
+  play_round 2
+  if [ "$case_" = stalled ]; then
+    kill -CONT "$pw_graph" "$pw_pulse"
+    play_round 3
+    step="sound after the server went on"
+    heard_tone "${seq[2]}"
+  else
+    play_round 3
+    heard="no sound"
+  fi
+  echo "rounds 2 and 3 played with the server $case_; $heard"
   ;;
 tooltip)
   step="slider tooltip"
