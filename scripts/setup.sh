@@ -9,7 +9,7 @@ packages=(
   libasound2-dev libasound2-plugins alsa-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-apps x11-utils x11-xserver-utils imagemagick libx11-dev libxtst-dev libxcb1-dev
-  pulseaudio openbox xdg-utils xclip tesseract-ocr
+  pulseaudio pipewire wireplumber pipewire-pulse openbox xdg-utils xclip tesseract-ocr
   mutter kwin-wayland xwayland qt6-wayland dbus gsettings-desktop-schemas libgl1-mesa-dri libegl-mesa0
   msmtp python3-aiosmtpd
   fonts-dejavu-core locales
