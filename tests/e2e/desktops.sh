@@ -158,13 +158,14 @@ desk_pixel() {
 }
 
 # desk_changed A B: the bounding box WxH+X+Y, in the compositor's
-# coordinates, of what differs clearly between two screenshots (faint
-# shadows aside); empty when nothing does.
+# coordinates, of what differs clearly (by 12% in a channel: faint shadows
+# aside) between two screenshots; empty when nothing does.
 desk_changed() {
   local box w h x y hide=()
   # The title bar of the window below shows whether it has the focus.
   [ -z "$desk_title" ] || hide=(-fill black -draw "rectangle $desk_title")
-  box=$(convert "$1" "${hide[@]}" "$2" "${hide[@]}" -compose difference -composite -colorspace gray -threshold 12% -format '%@' info: 2>/dev/null)
+  box=$(convert "$1" "${hide[@]}" "$2" "${hide[@]}" -compose difference -composite \
+    -separate -evaluate-sequence max -threshold 12% -format '%@' info: 2>/dev/null)
   IFS='x+' read -r w h x y <<<"$box"
   [ -n "$w" ] && [ "$w" -gt 0 ] && [ "$h" -gt 0 ] && [ "$w$h" != 11 ] || return 0
   echo "${w}x$h+$((x - OX))+$((y - OY))"
