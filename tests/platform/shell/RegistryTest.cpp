@@ -30,7 +30,7 @@ TEST(Registry, AValueLongerThanTheBufferIsNotReadAtAll)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         // "/" and x's, then " %u", which the command shows as " %1".
-        const std::string command = "/" + std::string(c.length - 4, 'x') + " %1";
+        const std::string command = std::string(1, '/').append(c.length - 4, 'x').append(" %1");
         tree.Entry(c.id, command.substr(0, command.size() - 2) + "%u");
         HKEY key = nullptr;
         ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, (std::string(c.id) + "\\shell\\open\\command").c_str(), 0,
