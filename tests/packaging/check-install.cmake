@@ -16,7 +16,8 @@ macro(fail text)
   string(APPEND failures "  ${text}\n")
 endmacro()
 
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
+# As the README installs: stripped, as a user wants the program.
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --strip
                 RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
   file(REMOVE_RECURSE ${scratch})
@@ -35,6 +36,10 @@ if(EXISTS ${prefix}/bin/Quorvel AND NOT IS_DIRECTORY ${prefix}/bin/Quorvel)
   file(READ ${prefix}/bin/Quorvel elf LIMIT 4 HEX)
   if(NOT elf STREQUAL "7f454c46")
     fail("bin/Quorvel is no executable")
+  endif()
+  execute_process(COMMAND file -b ${prefix}/bin/Quorvel OUTPUT_VARIABLE kind)
+  if(kind MATCHES "not stripped|with debug_info")
+    fail("bin/Quorvel is installed with its symbols: ${kind}")
   endif()
 endif()
 
