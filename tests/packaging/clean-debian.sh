@@ -413,6 +413,11 @@ readme_run() {
   else failed "scripts/run.sh showed no board: $(tail -n 5 "$scratch/run.log")"; exit 1; fi
   quit_game "$gpid" "scripts/run.sh"
   forget "$gpid"
+  # The game ran in the home folder: nothing of it lands in the clone.
+  local left
+  left=$(as_newcomer "$clone" git status --porcelain --ignored -- . ':!build' 2>&1)
+  if [ -z "$left" ]; then pass "scripts/run.sh leaves the clone as it was"
+  else failed "scripts/run.sh left in the clone: $left"; fi
 }
 
 # as_newcomer DIR COMMAND...: in the chroot as root or as the user, in a login
