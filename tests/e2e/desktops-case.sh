@@ -170,6 +170,8 @@ play_round() {  # play_round K: watches round K's playback and answers it
     click_board "${pad_x[p]}" "${pad_y[p]}"
     flash 3 || fail_in "pad $p did not light after its click"
     [ "$pad" = "$p" ] || fail_in "a click on pad $p lit pad $pad"
+    # A person sees it: lit for a good part of its tone (480 ms), not a frame.
+    [ "$lit_ms" -ge 100 ] || fail_in "pad $p showed lit for $lit_ms ms only"
   done
 }
 
