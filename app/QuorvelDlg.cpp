@@ -1,6 +1,9 @@
 // The board's start-up and painting.
 #include "app/QuorvelDlg.h"
 
+#include <string>
+
+#include "core/ScoreTable.h"
 #include "res/resource.h"
 #include "skin/RegionBuilder.h"
 
@@ -46,6 +49,7 @@ ON_WM_SETCURSOR()
 ON_WM_CREATE()
 ON_WM_CTLCOLOR()
 ON_WM_ERASEBKGND()
+ON_MESSAGE(WM_GETOBJECT, OnGetObject)
 ON_COMMAND(ID_MENU_EXIT, OnExit)
 ON_COMMAND(ID_MENU_TOPMOST, OnTopmost)
 ON_COMMAND(ID_MENU_ABOUT, OnAbout)
@@ -61,6 +65,7 @@ CQuorvelDlg::CQuorvelDlg()
       m_round(*this),
       m_hHandCursor(nullptr),
       m_hArrowCursor(nullptr),
+      m_access(m_pads, m_buttons),
       m_bMouseDown(false),
       m_szStartDir{},
       m_bPaintFailed(false)
@@ -133,6 +138,16 @@ BOOL CQuorvelDlg::OnInitDialog()
     m_slider.SendMessage(TBM_SETRANGEMIN, FALSE, 0);
     m_slider.SendMessage(TBM_SETRANGEMAX, FALSE, 3);
     m_slider.SendMessage(TBM_SETPOS, TRUE, static_cast<LPARAM>(static_cast<int>(AfxGetApp()->GetProfileInt(kSection, "Level", 0))));
+    // For assistive tools: the slider's name and the mode name of each level.
+    std::string levels;
+    for (int level = 0; level <= 3; ++level) {
+        if (level) levels += ';';
+        levels += std::to_string(level);
+        levels += '=';
+        levels += CScoreTable::GetModeName(level);
+    }
+    SetHwndPropStr(m_slider.m_hWnd, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_NAME, "Level");
+    SetHwndPropStr(m_slider.m_hWnd, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_VALUEMAP, levels.c_str());
 
     m_tooltip.Create(this);
     m_tooltip.Activate(TRUE);
@@ -225,6 +240,11 @@ void CQuorvelDlg::ShowError(int code)
 BOOL CQuorvelDlg::OnEraseBkgnd(CDC*)
 {
     return TRUE;
+}
+
+LRESULT CQuorvelDlg::OnGetObject(WPARAM, LPARAM lParam)
+{
+    return static_cast<LONG>(lParam) == OBJID_CLIENT ? LresultFromObject(&m_access) : 0;
 }
 
 HBRUSH CQuorvelDlg::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)

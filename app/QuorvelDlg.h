@@ -5,6 +5,7 @@
 #include "core/QuorvelRound.h"
 #include "platform/Afx.h"
 #include "skin/ResultCodes.h"
+#include "skin/SkinAccessible.h"
 #include "skin/SkinButton.h"
 #include "skin/SkinPad.h"
 #include "skin/WaveSound.h"
@@ -74,6 +75,7 @@ protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct);
     HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
     BOOL OnEraseBkgnd(CDC* pDC);
+    LRESULT OnGetObject(WPARAM wParam, LPARAM lParam);
     void OnExit();
     void OnTopmost();
     void OnAbout();
@@ -102,6 +104,7 @@ private:
     CRgn m_rgnDrag;
     CSkinButton m_buttons[4];
     CSkinPad m_pads[4];
+    CSkinAccessible m_access;  // the pads and skin buttons for assistive tools
     bool m_bMouseDown;
     char m_szStartDir[256];
     bool m_bPaintFailed;

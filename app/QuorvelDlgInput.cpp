@@ -128,19 +128,25 @@ void CQuorvelDlg::ViewScores()
 
 void CQuorvelDlg::FlashPad(int pad)
 {
+    m_access.SetLit(pad, true);
     m_pads[pad].Flash();
+    m_access.SetLit(pad, false);
 }
 
 void CQuorvelDlg::ShowFailure(int pad)
 {
+    m_access.SetLit(pad, true);
     m_pads[pad].Light();
     m_soundFail.Play();
     m_pads[pad].Restore();
+    m_access.SetLit(pad, false);
 }
 
 void CQuorvelDlg::FlashPadFanfare(int pad)
 {
+    m_access.SetLit(pad, true);
     m_pads[pad].FlashWith(m_soundFanfare.GetData(), m_soundFanfare.GetId());
+    m_access.SetLit(pad, false);
 }
 
 void CQuorvelDlg::StartTimer(int id, int milliseconds)

@@ -6,6 +6,7 @@
 #include "platform/user/Resource.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/user/User.h"
+#include "platform/user/Accessible.h"
 #include "platform/sound/Sound.h"
 #include "platform/user/Dialogs.h"
 #include "platform/controls/Controls.h"

@@ -12,6 +12,7 @@ packages=(
   pulseaudio pipewire wireplumber pipewire-pulse openbox xdg-utils xclip tesseract-ocr
   mutter kwin-wayland xwayland qt6-wayland dbus gsettings-desktop-schemas libgl1-mesa-dri libegl-mesa0
   msmtp python3-aiosmtpd
+  at-spi2-core python3-pyatspi
   fonts-dejavu-core locales
   appstream desktop-file-utils lintian dpkg-dev file
 )

@@ -94,6 +94,9 @@ void CHyperLink::PreSubclassWindow()
     GetClientRect(rect);
     m_tooltip.Create(this, 0);
     m_tooltip.AddTool(this, m_strUrl, rect, 1);
+    // Assistive tools see a link with its address.
+    SetHwndProp(m_hWnd, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_ROLE, ROLE_SYSTEM_LINK);
+    SetHwndPropStr(m_hWnd, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_VALUE, m_strUrl);
 
     CStatic::PreSubclassWindow();
 }
@@ -212,6 +215,7 @@ void CHyperLink::SetUrl(CString strUrl)
         ShowWindow(SW_HIDE);
         FitToText();
         m_tooltip.UpdateTipText(strUrl, this, 1);
+        SetHwndPropStr(m_hWnd, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_VALUE, m_strUrl);
         ShowWindow(SW_SHOW);
     }
 }

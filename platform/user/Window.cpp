@@ -17,6 +17,7 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/internal/FrameCentre.h"
+#include "platform/user/Accessible.h"
 #include "platform/user/WindowManager.h"
 
 namespace platform::user {
@@ -207,6 +208,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     if (child) widget->hide();
     Windows().push_back(hwnd);
     RegisterWidget(hwnd, widget);
+    AccessibleWindowCreated(hwnd);
     EnsureSurface(hwnd);
     if (g_creationHook) g_creationHook(hwnd);
 
