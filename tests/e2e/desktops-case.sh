@@ -11,11 +11,15 @@
 #           about box centred on the screen and, after the drag, the
 #           high-score table centred on the board; Esc and Yes end it with 0
 #   x-win   the same start: a Beginner game won, the name typed into the name
-#           dialog, the table closed, the entry in scores.dat; exit and Yes
+#           dialog (centred on the board), the table closed, the entry in
+#           scores.dat; exit and Yes
 #   native  QT_QPA_PLATFORM=wayland: the board natively, transparent around
 #           the sun (the window below shows there, and gets a click there),
-#           moved by a drag on a ray, a round played, the high-score table
-#           over the board; Esc and Yes end it with 0 and no crash
+#           moved by a drag on a ray, a round played (each clicked pad seen
+#           lit), the high-score table over the board; the click outside the
+#           sun last, as nothing keeps the board above there; Esc and Yes end
+#           it with 0 and no crash
+# E2E_SHOTS=DIR keeps the screenshots, a failure's among them.
 #   no-x    DISPLAY unset for the game: the same as native
 set -euo pipefail
 case_=$1

@@ -2,9 +2,11 @@
 # Wayland desktops for the end-to-end tests, sourced after lib.sh: GNOME's
 # compositor (mutter) or Plasma's (kwin_wayland) runs nested in a window of a
 # large Xvfb, with XWayland, a runtime folder and a session bus of its own.
-# A person's input is xdotool on that outer Xvfb: the compositor reads it
-# from its window and hands it to its own clients. What a person sees is the
-# outer root: the compositor draws its output there.
+# A person's input is xdotool on that outer Xvfb: the outer server has no
+# window manager, so pointer motion, presses, drags and keys all go to the
+# compositor's window under the pointer, and the compositor hands them on
+# to its own clients as a seat of its own. What a person sees is the outer
+# root: the compositor draws its output there, mutter its pointer too.
 #   desk_x                    Xvfb 1600x1200x24 with a green root; $outer names it
 #   desk_start mutter|kwin    the compositor, one output of 1400x1000 at $OX,$OY
 #                             of the outer screen; exports WAYLAND_DISPLAY, and
