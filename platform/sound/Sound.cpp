@@ -27,6 +27,11 @@
 // PipeWire does three of its cycles later (12 to 18 ms at its usual 256
 // frames), so every play ended that much late. Left running, the rest plays
 // out all the same while the output stays attached.
+//
+// After a play on a server's output the sound thread opens the next output
+// ahead, in the same format: a PipeWire stream takes 6 to 10 ms to open and
+// set up (PulseAudio's 2), which a pad's light would show on every tone. The
+// next play of that format takes it while the configuration is unchanged.
 #include "platform/sound/Sound.h"
 
 #include <alsa/asoundlib.h>
@@ -65,7 +70,7 @@ struct AlsaLibrary {
 #define QUORVEL_ALSA(X)                                                                                  \
     X(snd_pcm_open) X(snd_pcm_close) X(snd_pcm_state) X(snd_pcm_recover) X(snd_pcm_delay) X(snd_pcm_writei) \
     X(snd_pcm_wait) X(snd_pcm_start) X(snd_pcm_set_params) X(snd_pcm_get_params) X(snd_pcm_drop)          \
-    X(snd_pcm_drain) X(snd_pcm_avail) X(snd_pcm_type) X(snd_lib_error_set_handler)
+    X(snd_pcm_drain) X(snd_pcm_avail) X(snd_pcm_type) X(snd_config_update) X(snd_lib_error_set_handler)
 #define QUORVEL_ALSA_POINTER(name) decltype(&::name) name = nullptr;
     QUORVEL_ALSA(QUORVEL_ALSA_POINTER)
 #undef QUORVEL_ALSA_POINTER
@@ -128,6 +133,7 @@ struct PcmFormat {
     unsigned channels;
     unsigned rate;
     size_t frameBytes() const { return static_cast<size_t>(channels) * SampleBytes(format); }
+    bool operator==(const PcmFormat&) const = default;
 };
 
 struct WaveImage {
@@ -367,11 +373,14 @@ bool waitUntilTaken(snd_pcm_t* pcm, unsigned rate, Clock::time_point deadline) {
 
 enum class Outcome { Done, NoOutput, Failed };
 
+constexpr PcmFormat kBeepFormat{SND_PCM_FORMAT_S16_LE, 1, kBeepRate};
+
 struct Task {
     enum class Kind { Probe, Play, Attach };
-    Task(Kind k, std::unique_ptr<Source> s = {}) : kind(k), source(std::move(s)) {}
+    Task(Kind k, std::unique_ptr<Source> s = {}, PcmFormat f = kBeepFormat) : kind(k), source(std::move(s)), attachFormat(f) {}
     const Kind kind;
     const std::unique_ptr<Source> source;  // what a play plays
+    const PcmFormat attachFormat;          // what an attach opens
     // Guarded by the sound thread's mutex.
     bool opened = false;
     bool done = false;
@@ -428,7 +437,7 @@ private:
         alsa.load();
         std::unique_lock lock(m_mutex);
         for (;;) {
-            if (m_linger)
+            if (m_linger || m_spare)
                 m_cv.wait_until(lock, m_lingerUntil, [&] { return m_pending != nullptr; });
             else
                 m_cv.wait(lock, [&] { return m_pending != nullptr; });
@@ -447,6 +456,9 @@ private:
             task->outcome = outcome;
             task->done = true;
             m_current.reset();
+            // A call that comes meanwhile goes first.
+            if (m_next && !m_pending) m_pending = std::make_shared<Task>(Task::Kind::Attach, nullptr, *m_next);
+            m_next.reset();
             m_cv.notify_all();
         }
     }
@@ -467,16 +479,19 @@ private:
         snd_pcm_t* pcm = nullptr;
         int err = alsa.snd_pcm_open(&pcm, kDevice, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
         // The last play's output may hold a device that only one can open.
-        if (err == -EBUSY && m_linger) {
+        if (err == -EBUSY && (m_linger || m_spare)) {
             closeLinger();
             err = alsa.snd_pcm_open(&pcm, kDevice, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
         }
         return err < 0 ? nullptr : pcm;
     }
 
+    // Both the last play's output and the one opened ahead.
     void closeLinger() {
         if (m_linger) alsa.snd_pcm_close(m_linger);
         m_linger = nullptr;
+        if (m_spare) alsa.snd_pcm_close(m_spare);
+        m_spare = nullptr;
     }
 
     void keep(snd_pcm_t* pcm) {
@@ -484,35 +499,57 @@ private:
         m_lingerUntil = Clock::now() + kLingerTime;
     }
 
+    // The output opened ahead, when it is of that format and ALSA's
+    // configuration is the one it was opened with.
+    snd_pcm_t* takeSpare(const PcmFormat& format) {
+        if (!m_spare || !(m_spareFormat == format) || alsa.snd_config_update() != 0) return nullptr;
+        snd_pcm_t* pcm = m_spare;
+        m_spare = nullptr;
+        return pcm;
+    }
+
     Outcome execute(Task& task) {
-        snd_pcm_t* pcm = open();
+        const PcmFormat wanted = task.source ? task.source->format() : task.attachFormat;
+        snd_pcm_t* pcm = task.kind == Task::Kind::Play ? takeSpare(wanted) : nullptr;
+        PcmFormat format = wanted;
         if (!pcm) {
-            closeLinger();
-            return Outcome::NoOutput;
+            pcm = open();
+            if (!pcm) {
+                closeLinger();
+                return Outcome::NoOutput;
+            }
+            if (task.kind == Task::Kind::Probe) {
+                alsa.snd_pcm_close(pcm);
+                return Outcome::Done;
+            }
+            const auto setParams = [&](const PcmFormat& f) {
+                return alsa.snd_pcm_set_params(pcm, f.format, SND_PCM_ACCESS_RW_INTERLEAVED, f.channels, f.rate, 1, kLatencyUs) >= 0;
+            };
+            bool set = setParams(format);
+            if (!set && task.source && task.source->useOwnFormat()) {
+                format = task.source->format();
+                set = setParams(format);
+            }
+            if (!set) {
+                alsa.snd_pcm_close(pcm);
+                return Outcome::Failed;
+            }
         }
-        if (task.kind == Task::Kind::Probe) {
-            alsa.snd_pcm_close(pcm);
-            return Outcome::Done;
-        }
-        const auto setParams = [&](const PcmFormat& f) {
-            return alsa.snd_pcm_set_params(pcm, f.format, SND_PCM_ACCESS_RW_INTERLEAVED, f.channels, f.rate, 1, kLatencyUs) >= 0;
-        };
-        PcmFormat format = task.source ? task.source->format() : PcmFormat{SND_PCM_FORMAT_S16_LE, 1, kBeepRate};
-        bool set = setParams(format);
-        if (!set && task.source && task.source->useOwnFormat()) {
-            format = task.source->format();
-            set = setParams(format);
-        }
-        if (!set) {
-            alsa.snd_pcm_close(pcm);
-            return Outcome::Failed;
-        }
-        // This output is attached now: the last one can go.
-        closeLinger();
         if (task.kind == Task::Kind::Attach) {
-            keep(pcm);
+            // Attached next to the last play's output, which may still be
+            // playing its rest.
+            if (abandoned(task)) {
+                alsa.snd_pcm_close(pcm);
+                return Outcome::Failed;
+            }
+            if (m_spare) alsa.snd_pcm_close(m_spare);
+            m_spare = pcm;
+            m_spareFormat = format;
+            m_lingerUntil = Clock::now() + kLingerTime;
             return Outcome::Done;
         }
+        // This output is attached now: the last ones can go.
+        closeLinger();
         if (abandoned(task)) {
             alsa.snd_pcm_close(pcm);
             return Outcome::Failed;
@@ -525,7 +562,10 @@ private:
             // The rest plays out while the output stays attached. Other
             // outputs than a server's drain without blocking (a file output
             // writes what it holds here).
-            if (alsa.snd_pcm_type(pcm) != SND_PCM_TYPE_IOPLUG) alsa.snd_pcm_drain(pcm);
+            if (alsa.snd_pcm_type(pcm) == SND_PCM_TYPE_IOPLUG)
+                m_next = format;
+            else
+                alsa.snd_pcm_drain(pcm);
             keep(pcm);
         } else {
             alsa.snd_pcm_drop(pcm);
@@ -538,8 +578,12 @@ private:
     std::condition_variable m_cv;
     std::shared_ptr<Task> m_pending;
     std::shared_ptr<Task> m_current;
+    // The format of an output to open ahead once the caller has been told.
+    std::optional<PcmFormat> m_next;
     // The sound thread's own.
     snd_pcm_t* m_linger = nullptr;
+    snd_pcm_t* m_spare = nullptr;
+    PcmFormat m_spareFormat{};
     Clock::time_point m_lingerUntil;
 };
 
