@@ -37,6 +37,14 @@ constexpr const char* kRoleProperty = "quorvelAccRole";
 constexpr const char* kValueProperty = "quorvelAccValue";
 constexpr const char* kValueMapProperty = "quorvelAccValueMap";
 
+// Whether an assistive tool listens (or a test stands in for one).
+bool g_listeningForTests = false;
+
+bool Listening()
+{
+    return g_listeningForTests || QAccessible::isActive();
+}
+
 QString Utf8(const std::string& text)
 {
     return QString::fromUtf8(text.c_str());
@@ -420,7 +428,7 @@ public:
     {
         // The text follows the position; Qt announces the number itself.
         QObject::connect(slider, &QSlider::valueChanged, slider, [slider]() {
-            if (!QAccessible::isActive() || !slider->property(kValueMapProperty).isValid()) return;
+            if (!Listening() || !slider->property(kValueMapProperty).isValid()) return;
             QAccessibleEvent event(slider, QAccessible::DescriptionChanged);
             QAccessible::updateAccessibility(&event);
         });
@@ -516,7 +524,7 @@ void platform::AccessibleWindowCreated(HWND hwnd)
     // While a tool listens, Qt makes a widget's interface at its first event,
     // which may come while the window is still being set up: one made then
     // without knowing the window gives way to this file's own.
-    if (!QAccessible::isActive() || !hwnd->widget) return;
+    if (!Listening() || !hwnd->widget) return;
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(hwnd->widget.data());
     if (iface && !dynamic_cast<LayerInterface*>(iface) && FactoryWants(hwnd->widget))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
@@ -529,7 +537,7 @@ LRESULT LresultFromObject(IAccessible* object)
 
 void NotifyWinEvent(DWORD event, HWND hwnd, LONG idObject, LONG idChild)
 {
-    if (!QAccessible::isActive() || idObject != OBJID_CLIENT || !IsLiveWindow(hwnd) || !hwnd->widget) return;
+    if (!Listening() || idObject != OBJID_CLIENT || !IsLiveWindow(hwnd) || !hwnd->widget) return;
     QAccessibleInterface* iface = InterfaceOf(hwnd, idChild);
     if (!iface) return;
     switch (event) {
@@ -578,4 +586,9 @@ HRESULT SetHwndProp(HWND hwnd, DWORD idObject, DWORD idChild, MSAAPROPID idProp,
         return E_INVALIDARG;
     hwnd->widget->setProperty(kRoleProperty, static_cast<int>(value));
     return S_OK;
+}
+
+void platform::testing::SetAccessibilityListening(bool listening)
+{
+    g_listeningForTests = listening;
 }

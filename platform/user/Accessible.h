@@ -90,4 +90,9 @@ namespace platform {
 // report themselves to Qt's accessibility from then on. It loads nothing:
 // Qt's bridge starts only when an assistive tool asks for it.
 void AccessibleWindowCreated(HWND hwnd);
+namespace testing {
+// For tests without a bridge (the offscreen platform has none): the layer
+// acts as if a tool listened, handing its events to Qt's update handler.
+void SetAccessibilityListening(bool listening);
+}  // namespace testing
 }  // namespace platform
