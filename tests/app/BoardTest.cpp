@@ -112,6 +112,15 @@ Bytes WaveSamples(int id)
     return {};
 }
 
+// What the output gets of a sound's 8-bit samples: 16-bit ones, each the
+// 8-bit sample less 128, times 256 (little-endian).
+Bytes AsPlayed(const Bytes& eightBit)
+{
+    Bytes wide(eightBit.size() * 2, 0);
+    for (size_t i = 0; i < eightBit.size(); ++i) wide[2 * i + 1] = static_cast<unsigned char>(eightBit[i] ^ 0x80);
+    return wide;
+}
+
 const UINT kPadLit[4] = {IDB_PAD0_LIT, IDB_PAD1_LIT, IDB_PAD2_LIT, IDB_PAD3_LIT};
 const UINT kPadNormal[4] = {IDB_PAD0_NORMAL, IDB_PAD1_NORMAL, IDB_PAD2_NORMAL, IDB_PAD3_NORMAL};
 
@@ -398,7 +407,7 @@ TEST_F(BoardTest, ADoubleClickOnAPadOutsideAGameFlashesThePadOnce)
     QWindow* window = widget->windowHandle();
     ASSERT_NE(window, nullptr);
     const CPoint pad = PointOn(1);
-    const Bytes tone = WaveSamples(IDR_WAVE_PAD1);
+    const Bytes tone = AsPlayed(WaveSamples(IDR_WAVE_PAD1));
     ASSERT_FALSE(tone.empty());
 
     // The double click also opens the maker's page: a browser stand-in takes it.
@@ -595,7 +604,7 @@ TEST_F(BoardTest, AWrongPadLightsTheDuePadWithTheFailureSoundAndEndsTheGame)
     ASSERT_NE(sequence, nullptr);
     const int due = sequence->GetPad(0);
     const int wrong = (due + 1) % 4;
-    const Bytes failure = WaveSamples(IDR_WAVE_FAIL);
+    const Bytes failure = AsPlayed(WaveSamples(IDR_WAVE_FAIL));
     ASSERT_FALSE(failure.empty());
 
     const size_t before = Takes().size();
