@@ -68,7 +68,10 @@ CQuorvelDlg::CQuorvelDlg()
       m_access(m_pads, m_buttons),
       m_bMouseDown(false),
       m_szStartDir{},
-      m_bPaintFailed(false)
+      m_bPaintFailed(false),
+      m_nKeyHeld(0),
+      m_bKeyMenu(false),
+      m_nKeyButton(-1)
 {
     m_hIcon = AfxGetApp()->LoadIcon(IDR_MAINFRAME);
     m_bMouseDown = false;

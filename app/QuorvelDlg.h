@@ -89,6 +89,11 @@ private:
     bool BuildDragRegion();
     int PaintBoard();
     void RunButtonAction(int button);
+    // A key of the board's own (BoardKeys.h): true when it was one.
+    bool OnBoardKey(const MSG* pMsg);
+    void ReleaseKeyButton();
+    // The popup menu with its top-left corner at that screen point.
+    void TrackMenu(CPoint screen);
 
     CHyperLink m_link;
     CSliderCtrl m_slider;
@@ -108,4 +113,7 @@ private:
     bool m_bMouseDown;
     char m_szStartDir[256];
     bool m_bPaintFailed;
+    UINT m_nKeyHeld;      // the virtual key of the board's key that is down, 0 for none
+    bool m_bKeyMenu;      // that key opens the menu at its release
+    int m_nKeyButton;     // the skin button that key shows pressed, or -1
 };

@@ -1,6 +1,7 @@
 // The board's mouse and keyboard, the round controller's host and the quit.
 #include "app/QuorvelDlg.h"
 
+#include "app/BoardKeys.h"
 #include "res/resource.h"
 #include "ui/ScoresDlg.h"
 
@@ -25,7 +26,63 @@ BOOL CQuorvelDlg::PreTranslateMessage(MSG* pMsg)
         return TRUE;
     }
     if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN) return TRUE;
+    if (OnBoardKey(pMsg)) return TRUE;
     return CDialog::PreTranslateMessage(pMsg);
+}
+
+// A key is a press of its pad or skin button: a pad counts at the key's
+// press as at the mouse button's, a skin button shows pressed while the key
+// is down and acts at its release; the arrows move the slider as its own
+// keys do. A held key acts once.
+bool CQuorvelDlg::OnBoardKey(const MSG* pMsg)
+{
+    const UINT message = pMsg->message;
+    const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+    const bool up = message == WM_KEYUP || message == WM_SYSKEYUP;
+    if (!down && !up) return false;
+    const UINT vk = static_cast<UINT>(pMsg->wParam);
+    const UINT flags = HIWORD(pMsg->lParam);
+    const BoardKey key = BoardKeyFor(vk, (flags & KF_EXTENDED) != 0, GetKeyState(VK_SHIFT) < 0,
+                                     (flags & KF_ALTDOWN) != 0 || GetKeyState(VK_CONTROL) < 0);
+    if (up) {
+        // The release of the key that is down; releases of others pass.
+        if (vk != m_nKeyHeld || m_nKeyHeld == 0) return key != BoardKey::None;
+        m_nKeyHeld = 0;
+        const int button = m_nKeyButton;
+        const bool menu = m_bKeyMenu;
+        ReleaseKeyButton();
+        m_bKeyMenu = false;
+        if (button >= 0) {
+            RunButtonAction(button);
+        } else if (menu) {
+            CRect client;
+            GetClientRect(&client);
+            CPoint centre = client.CenterPoint();
+            ClientToScreen(&centre);
+            TrackMenu(centre);
+        }
+        return true;
+    }
+    if (key == BoardKey::None) return false;
+    if (flags & KF_REPEAT) return true;
+    ReleaseKeyButton();
+    m_nKeyHeld = vk;
+    m_bKeyMenu = key == BoardKey::Menu;
+    if (const int pad = PadOfKey(key); pad >= 0) {
+        m_round.PadPressed(pad);
+    } else if (const int button = ButtonOfKey(key); button >= 0) {
+        m_nKeyButton = button;
+        m_buttons[button].Press();
+    } else if (key == BoardKey::LevelUp || key == BoardKey::LevelDown) {
+        m_slider.SendMessage(WM_KEYDOWN, key == BoardKey::LevelUp ? VK_RIGHT : VK_LEFT, 1);
+    }
+    return true;
+}
+
+void CQuorvelDlg::ReleaseKeyButton()
+{
+    if (m_nKeyButton >= 0) m_buttons[m_nKeyButton].Release();
+    m_nKeyButton = -1;
 }
 
 void CQuorvelDlg::OnCancel()

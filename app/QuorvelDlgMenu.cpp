@@ -14,6 +14,14 @@ const char* const kSection = "CQuorvelDlg";
 
 void CQuorvelDlg::OnRButtonDown(UINT nFlags, CPoint point)
 {
+    CPoint screen = point;
+    ClientToScreen(&screen);
+    TrackMenu(screen);
+    CDialog::OnRButtonDown(nFlags, point);
+}
+
+void CQuorvelDlg::TrackMenu(CPoint screen)
+{
     CMenu menu;
     menu.CreatePopupMenu();
     menu.AppendMenu(MF_STRING, ID_MENU_EXIT, "E&xit");
@@ -24,12 +32,8 @@ void CQuorvelDlg::OnRButtonDown(UINT nFlags, CPoint point)
     menu.AppendMenu(MF_STRING, ID_MENU_SENDTOFRIEND, "&Send the game to a friend...");
     menu.AppendMenu(MF_STRING, ID_MENU_WEB, "Quorvel on the Web");
     menu.AppendMenu(MF_STRING, ID_MENU_ABOUT, "About Quorvel...");
-
-    CPoint screen = point;
-    ClientToScreen(&screen);
     menu.TrackPopupMenu(0, screen.x, screen.y, this);
     menu.DestroyMenu();
-    CDialog::OnRButtonDown(nFlags, point);
 }
 
 void CQuorvelDlg::OnLButtonDblClk(UINT nFlags, CPoint point)
