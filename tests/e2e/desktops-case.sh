@@ -7,20 +7,21 @@
 #   x       DISPLAY (XWayland) set too: the board comes up on X without a word
 #           about a missing plugin; shaped (its corners show the window below,
 #           a click just outside the sun reaches that window); on top (a click
-#           on the window below leaves the sun over it); dragged by a ray; the
-#           about box centred on the screen and, after the drag, the
-#           high-score table centred on the board; Esc and Yes end it with 0
+#           on the window below leaves the sun over it); dragged by a ray, and
+#           left in place by a click on one; the about box centred on the
+#           screen and, after the drag, the high-score table centred on the
+#           board; Esc and Yes end it with 0
 #   x-win   the same start: a Beginner game won, the name typed into the name
 #           dialog (centred on the board), the table closed, the entry in
 #           scores.dat; exit and Yes
 #   native  QT_QPA_PLATFORM=wayland: the board natively, transparent around
 #           the sun (the window below shows there, and gets a click there),
-#           moved by a drag on a ray, a round played (each clicked pad seen
-#           lit), the high-score table over the board; the click outside the
-#           sun last, as nothing keeps the board above there; Esc and Yes end
-#           it with 0 and no crash
-# E2E_SHOTS=DIR keeps the screenshots, a failure's among them.
+#           moved by a drag on a ray, not by a click on one, a round played
+#           (each clicked pad seen lit), the high-score table over the board;
+#           the click outside the sun comes last, as nothing keeps the board
+#           above there; Esc and Yes end it with 0 and no crash
 #   no-x    DISPLAY unset for the game: the same as native
+# E2E_SHOTS=DIR keeps the screenshots, a failure's among them.
 set -euo pipefail
 case_=$1
 exe=$(readlink -f "$2")
@@ -203,6 +204,26 @@ centred() {
   fail_in "its frame's centre is at $cx,$cy, not on $4 at $2,$3"
 }
 
+# click_stays: a quick click on a ray moves nothing: the board does not
+# follow the pointer moved after it with no button held.
+click_stays() {
+  local x0=$X y0=$Y x y
+  step="a click on a ray"
+  click_board $ray
+  sleep 0.5
+  read -r x y <<<"$(at $ray)"
+  desk_move $((x + 40)) $((y + 30))
+  sleep 0.5
+  if [ "$native" = 1 ]; then
+    desk_park
+    desk_board_at "$work/backdrop.png" 5 || fail_in "the board is not whole on screen (changed: $board_box)"
+  else
+    board_geometry
+  fi
+  [ "$X" = "$x0" ] && [ "$Y" = "$y0" ] ||
+    fail_in "the board follows the pointer after the click: from $x0,$y0 to $X,$Y"
+}
+
 # The quit question natively: Esc on the board shows a box over it; Enter
 # answers Yes. Under X the box is the window "Question".
 quit_by_esc() {
@@ -337,6 +358,7 @@ x)
   sleep 0.5
   board_geometry
   [ "$X" = $((x0 + 60)) ] && [ "$Y" = $((y0 + 40)) ] || fail_in "the board moved from $x0,$y0 to $X,$Y"
+  click_stays
 
   step="high-score table"
   click_board ${buttons[score]}
@@ -395,6 +417,7 @@ native | no-x)
   sleep 0.5
   desk_board_at "$work/backdrop.png" 5 || fail_in "the board is not whole on screen after the drag (changed: $board_box)"
   [ "$X" = $((x0 + 60)) ] && [ "$Y" = $((y0 + 40)) ] || fail_in "the board moved from $x0,$y0 to $X,$Y"
+  click_stays
   desk_steady "$work/board.png" 10 || true
   pick_outside
   check_cut "$work/backdrop.png"
