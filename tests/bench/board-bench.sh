@@ -151,7 +151,6 @@ if has lit; then
         # shellcheck source=../e2e/lib.sh
         . "$root/tests/e2e/lib.sh"
         work=$(mktemp -d "$bench_work/lit.XXXXXX")
-        e2e_pids=()
         trap e2e_cleanup EXIT
         export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/run"
         mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
