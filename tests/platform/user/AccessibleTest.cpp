@@ -98,9 +98,14 @@ protected:
 TEST_F(AccessibleTest, DialogTemplatesReadAsTheirControls)
 {
     using R = QAccessible::Role;
+    // The dialog's own name as plain text: GCC 12 at -O3 warns falsely
+    // (-Wmaybe-uninitialized) on the clean-up of a string member here.
     const struct {
         int id;
-        Seen dialog;
+        struct {
+            QAccessible::Role role;
+            const char* name;
+        } dialog;
         std::vector<Seen> children;
     } cases[] = {
         {IDD_MAILQUESTION,
@@ -151,7 +156,7 @@ TEST_F(AccessibleTest, DialogTemplatesReadAsTheirControls)
         SCOPED_TRACE(c.dialog.name);
         QAccessibleInterface* dialog = Of(OpenDialog(c.id));
         ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ((Seen{dialog->role(), dialog->text(QAccessible::Name).toStdString()}), c.dialog);
+        EXPECT_EQ((Seen{dialog->role(), dialog->text(QAccessible::Name).toStdString()}), (Seen{c.dialog.role, c.dialog.name}));
         EXPECT_EQ(Children(dialog), c.children);
     }
 }
