@@ -14,8 +14,6 @@ case "${1:-}" in
 esac
 scripts/setup.sh
 scripts/build.sh "$flavour"
-# The optimiser of a Release build (-O3) warns where RelWithDebInfo's does not.
-if [ "$flavour" = plain ]; then scripts/build.sh release; fi
 if [ "$flavour" = sanitize ]; then
   export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
   export LSAN_OPTIONS="suppressions=$PWD/tests/sanitize/lsan.supp:print_suppressions=0"
@@ -24,4 +22,11 @@ fi
 # The tests use no session bus; without an address, D-Bus would fork a
 # launcher, which can hang in a sanitized process.
 export DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/quorvel-tests-bus"
-ctest --test-dir "build/$flavour" --output-on-failure -j "$(nproc)" --timeout 600
+status=0
+ctest --test-dir "build/$flavour" --output-on-failure -j "$(nproc)" --timeout 600 || status=$?
+# The optimiser of a Release build (-O3) warns where RelWithDebInfo's does
+# not; built after the tests, so that such a warning hides none of their results.
+if [ "$flavour" = plain ]; then
+  scripts/build.sh release || { echo "test.sh: the Release build failed" >&2; status=1; }
+fi
+exit "$status"
