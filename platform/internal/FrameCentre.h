@@ -55,4 +55,8 @@ QPoint FrameCentringMove(const FrameSeen& frame, QPointF centre, const ScreenSca
 // for that; with no button at all it lets the window manager show them all.
 void NoCloseButton(QWidget* widget);
 
+// Tells the window manager to give up a move it was asked for
+// (_NET_WM_MOVERESIZE) and may not have begun: the button went up first.
+void CancelWindowManagerMove(QWidget* window);
+
 }  // namespace platform

@@ -293,6 +293,28 @@ private:
 
 }  // namespace
 
+void CancelWindowManagerMove(QWidget* window)
+{
+    xcb_connection_t* connection = Connection();
+    if (!connection || !window || !window->windowHandle()) return;
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const xcb_atom_t atom = Atom(connection, "_NET_WM_MOVERESIZE");
+    if (!screen || atom == XCB_ATOM_NONE) return;
+    constexpr uint32_t kMoveResizeCancel = 11;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = static_cast<xcb_window_t>(window->winId());
+    message.type = atom;
+    message.data.data32[2] = kMoveResizeCancel;
+    message.data.data32[3] = 1;  // the left button
+    message.data.data32[4] = 1;  // asked for by an application
+    xcb_send_event(connection, 0, screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+}
+
 void NoCloseButton(QWidget* widget)
 {
     if (widget && widget->isWindow()) new NoCloseHints(widget);

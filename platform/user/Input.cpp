@@ -393,9 +393,13 @@ HWND SetCapture(HWND hwnd)
 {
     HWND previous = IsLiveWindow(g_capture) ? g_capture : nullptr;
     if (!IsLiveWindow(hwnd) || !hwnd->widget) return previous;
-    if (previous && previous != hwnd && previous->widget) previous->widget->releaseMouse();
+    // Wayland grabs the pointer for popups alone; while a button is held
+    // its events go on to the pressed window anyway, as Qt's do to the
+    // pressed widget.
+    const bool grab = !user::OnNativeWayland();
+    if (grab && previous && previous != hwnd && previous->widget) previous->widget->releaseMouse();
     g_capture = hwnd;
-    hwnd->widget->grabMouse();
+    if (grab) hwnd->widget->grabMouse();
     if (previous && previous != hwnd) Dispatch(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
     return previous;
 }
@@ -405,7 +409,7 @@ BOOL ReleaseCapture()
     HWND previous = IsLiveWindow(g_capture) ? g_capture : nullptr;
     g_capture = nullptr;
     if (previous) {
-        if (previous->widget) previous->widget->releaseMouse();
+        if (previous->widget && !user::OnNativeWayland()) previous->widget->releaseMouse();
         Dispatch(previous, WM_CAPTURECHANGED, 0, 0);
     }
     return TRUE;

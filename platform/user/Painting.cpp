@@ -3,6 +3,7 @@
 // widgets show and the drawing layer draws on.
 #include "platform/user/User.h"
 
+#include <QAbstractEventDispatcher>
 #include <QBackingStore>
 #include <QGuiApplication>
 #include <QPaintEvent>
@@ -114,6 +115,12 @@ bool PresentInOnePiece(HWND hwnd, const QRegion& changed)
 void PresentNow(HWND hwnd, const QRegion& changed)
 {
     if (!PresentInOnePiece(hwnd, changed)) hwnd->widget->repaint(changed);
+    // Qt's Wayland platform sends what repaint() committed only when the
+    // event loop next waits: a pad lit before a sound that blocks the
+    // thread would reach the compositor with its unlit picture. The loop's
+    // "about to wait" signal makes it send the requests now.
+    if (OnNativeWayland())
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) Q_EMIT dispatcher->aboutToBlock();
 }
 
 bool OnNativeWayland()

@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -14,6 +15,7 @@
 #include <algorithm>
 
 #include "platform/gdi/Gdi.h"
+#include "platform/internal/FrameCentre.h"
 #include "platform/internal/GdiObjects.h"
 #include "platform/user/WindowManager.h"
 
@@ -68,6 +70,30 @@ void ManualMoveLoop(HWND hwnd)
     qApp->removeEventFilter(&filter);
 }
 
+class EarlyRelease : public QObject {
+public:
+    explicit EarlyRelease(QWidget* window) : QObject(qApp), m_window(window) { qApp->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonPress) return false;
+        if (type == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && m_window)
+            CancelWindowManagerMove(m_window);
+        // One release or the next press: the move has ended either way.
+        qApp->removeEventFilter(this);
+        deleteLater();
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
+
+void WatchForEarlyRelease(QWidget* window)
+{
+    new EarlyRelease(window);
+}
+
 // A top-level window without a sizing border keeps the size the program
 // gives it: the window manager offers no resizing.
 bool FixedSize(HWND hwnd)
@@ -94,6 +120,10 @@ void StartWindowMove(HWND hwnd)
     QWindow* handle = top->windowHandle();
     if (handle && QGuiApplication::platformName() == QLatin1String("xcb") && handle->startSystemMove()) {
         // The window manager moves the window and takes the button's release.
+        // A release that comes to the program instead came before the
+        // manager began (a quick click): the move it would begin late, with
+        // no button down, is called off.
+        WatchForEarlyRelease(top);
         return;
     }
     if (OnNativeWayland()) {

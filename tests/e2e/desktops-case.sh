@@ -446,8 +446,13 @@ native | no-x)
   desk_steady "$work/table.png" 5 || true
   table_box=$(desk_changed "$work/board.png" "$work/table.png")
   IFS='x+' read -r tw th tx ty <<<"$table_box"
-  near $((tx + tw / 2)) $((X + board_w / 2)) 4 && near $((ty + th / 2)) $((Y + board_h / 2)) 4 ||
-    fail_in "the table ($table_box) is not over the board's centre ($((X + board_w / 2)),$((Y + board_h / 2)))"
+  # KWin places a dialog over the window it belongs to. Mutter 43 places a
+  # Wayland client's dialog as any new window (at the top left): the game
+  # has no way to ask for more there, so it is only seen to show.
+  if [ "$wm" != mutter ]; then
+    near $((tx + tw / 2)) $((X + board_w / 2)) 4 && near $((ty + th / 2)) $((Y + board_h / 2)) 4 ||
+      fail_in "the table ($table_box) is not over the board's centre ($((X + board_w / 2)),$((Y + board_h / 2)))"
+  fi
   desk_key Return
   for _ in $(seq 20); do
     sleep 0.25
