@@ -259,14 +259,25 @@ bool InputBridge::Key(HWND hwnd, QKeyEvent* event, bool down)
     if (InputBlocked(target)) return true;
     if (vk == 0) return !native;
     // Windows repeats only the press of a held key; the releases that X
-    // reports in between are not keys let go.
-    if (!down && event->isAutoRepeat()) return !native;
+    // reports in between are not keys let go. Qt tells a repeat by the press
+    // that follows the release at the same server time, which may not have
+    // arrived yet when the release does: that press is a repeat all the same.
+    bool repeat = event->isAutoRepeat();
+    static int releasedKey = 0;
+    static quint64 releasedAt = 0;
+    if (down && !repeat && vk == releasedKey && event->timestamp() != 0 && event->timestamp() == releasedAt)
+        repeat = true;
+    if (!down && !repeat) {
+        releasedKey = vk;
+        releasedAt = event->timestamp();
+    }
+    if (!down && repeat) return !native;
     const bool alt = AltHeld(event);
     const bool system = alt || vk == VK_F10 || vk == VK_MENU;
     DWORD flags = 1;
     if (code.extended) flags |= static_cast<DWORD>(KF_EXTENDED) << 16;
     if (alt) flags |= static_cast<DWORD>(KF_ALTDOWN) << 16;
-    if (!down || event->isAutoRepeat()) flags |= static_cast<DWORD>(KF_REPEAT) << 16;
+    if (!down || repeat) flags |= static_cast<DWORD>(KF_REPEAT) << 16;
     if (!down) flags |= static_cast<DWORD>(KF_UP) << 16;
     MSG msg{};
     msg.hwnd = target;
@@ -447,10 +458,10 @@ BOOL SetForegroundWindow(HWND hwnd)
     return TRUE;
 }
 
-SHORT GetKeyState(int virtualKey)
+namespace {
+
+SHORT KeyStateOf(int virtualKey, Qt::KeyboardModifiers mods, Qt::MouseButtons buttons)
 {
-    const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
-    const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
     bool down = false;
     switch (virtualKey) {
     case VK_SHIFT: down = mods & Qt::ShiftModifier; break;
@@ -464,8 +475,17 @@ SHORT GetKeyState(int virtualKey)
     return down ? static_cast<SHORT>(0x8000) : 0;
 }
 
+}  // namespace
+
+// As of the input being handled, as Windows keeps it with the queue: a key
+// handled late still sees the Shift that was held with it.
+SHORT GetKeyState(int virtualKey)
+{
+    return KeyStateOf(virtualKey, QGuiApplication::keyboardModifiers(), QGuiApplication::mouseButtons());
+}
+
 SHORT GetAsyncKeyState(int virtualKey)
 {
-    return GetKeyState(virtualKey);
+    return KeyStateOf(virtualKey, QGuiApplication::queryKeyboardModifiers(), QGuiApplication::mouseButtons());
 }
 

@@ -112,6 +112,27 @@ TEST(KeyTranslation, QtKeyEventsBecomeTheMessagesWindowsSends)
         QApplication::sendEvent(widget, &event);
         EXPECT_EQ(g_keys, c.expected);
     }
+    // X repeats a held key as a release and a press at one server time; a
+    // press that comes so is a repeat even where Qt did not tell it one.
+    const struct {
+        QEvent::Type type;
+        ulong time;
+        std::vector<KeyMessage> expected;
+    } timed[] = {
+        {press, 500, {{WM_KEYDOWN, VK_RIGHT, ext}}},
+        {release, 900, {{WM_KEYUP, VK_RIGHT, ext | up}}},
+        {press, 900, {{WM_KEYDOWN, VK_RIGHT, ext | KF_REPEAT}}},
+        {release, 940, {{WM_KEYUP, VK_RIGHT, ext | up}}},
+        {press, 960, {{WM_KEYDOWN, VK_RIGHT, ext}}},  // pressed again
+    };
+    for (const auto& t : timed) {
+        SCOPED_TRACE(t.time);
+        g_keys.clear();
+        QKeyEvent event(t.type, Qt::Key_Right, Qt::NoModifier);
+        event.setTimestamp(t.time);
+        QApplication::sendEvent(widget, &event);
+        EXPECT_EQ(g_keys, t.expected);
+    }
     DestroyWindow(hwnd);
     Pump();
 }
