@@ -209,7 +209,13 @@ public:
         flashed.push_back(pad);
         CQuorvelDlg::FlashPad(pad);
     }
+    void StartTimer(int id, int milliseconds) override
+    {
+        timers.emplace_back(id, milliseconds);
+        CQuorvelDlg::StartTimer(id, milliseconds);
+    }
     std::vector<int> flashed;
+    std::vector<std::pair<int, int>> timers;  // id, milliseconds
 };
 
 class BoardKeysTest : public ::testing::Test {
@@ -387,10 +393,14 @@ TEST_F(BoardKeysTest, TheArrowsMoveTheLevelAndTheNextGameTakesIt)
     SendKey(QEvent::KeyPress, {Qt::Key_Right}, true);
     Up({Qt::Key_Right});
     EXPECT_EQ(dlg->GetLevel(), 1);
-    // The next game is an Advanced one: 17 pads.
+    // The next game is an Advanced one: 17 pads, and its timers count in
+    // steps of 200 ms (the first, after the first pad, ten of them).
+    dlg->timers.clear();
     Tap({Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")});
     ASSERT_NE(dlg->GetRound().GetSequence(), nullptr);
     EXPECT_EQ(dlg->GetRound().GetSequence()->GetCount(), 17);
+    ASSERT_FALSE(dlg->timers.empty());
+    for (const auto& [id, ms] : dlg->timers) EXPECT_EQ(ms, id == TIMER_TIMEOUT ? 2000 : 200) << id;
     EXPECT_EQ(GetDlgCtrlID(GetFocus()), IDC_FOCUS_BUTTON);
 }
 
