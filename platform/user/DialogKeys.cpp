@@ -1,8 +1,8 @@
 // The dialog manager's keyboard: Tab, Enter, Esc, the arrow keys and the
 // mnemonics of IsDialogMessageA, the tab and group order, and what the
-// controls report to it (their keys and where the focus is). It includes the controls' header
-// for the button and edit messages it sends, as the system's dialog manager
-// does, and calls no control's code.
+// controls report to it (their keys and where the focus is). It includes the
+// controls' header for the button and edit messages it sends, as the
+// system's dialog manager does, and calls no control's code.
 #include "platform/user/Dialogs.h"
 
 #include <QString>
@@ -125,8 +125,10 @@ HWND CheckedRadioOf(HWND dialog, HWND radio)
 {
     if (!(DlgCode(radio, nullptr) & DLGC_RADIOBUTTON)) return radio;
     if (SendMessageA(radio, BM_GETCHECK, 0, 0) == BST_CHECKED) return radio;
-    for (HWND other = GetNextDlgGroupItem(dialog, radio, FALSE); other && other != radio;
-         other = GetNextDlgGroupItem(dialog, other, FALSE)) {
+    HWND other = radio;
+    for (size_t n = Controls(dialog).size(); n > 0; --n) {
+        other = GetNextDlgGroupItem(dialog, other, FALSE);
+        if (!other || other == radio) break;
         if ((DlgCode(other, nullptr) & DLGC_RADIOBUTTON) && SendMessageA(other, BM_GETCHECK, 0, 0) == BST_CHECKED)
             return other;
     }
@@ -189,9 +191,11 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG msg)
         const BOOL previous = msg->wParam == VK_LEFT || msg->wParam == VK_UP;
         // Statics and group boxes in the group take no focus.
         HWND next = GetNextDlgGroupItem(dialog, control, previous);
-        while (next && next != control && IsStaticCode(DlgCode(next, nullptr)))
+        for (size_t n = Controls(dialog).size(); n > 0 && next && next != control; --n) {
+            if (!IsStaticCode(DlgCode(next, nullptr))) break;
             next = GetNextDlgGroupItem(dialog, next, previous);
-        if (!next || next == control) return TRUE;
+        }
+        if (!next || next == control || IsStaticCode(DlgCode(next, nullptr))) return TRUE;
         DlgSetFocus(next);
         const UINT nextCode = DlgCode(next, nullptr);
         if ((nextCode & DLGC_RADIOBUTTON) &&
