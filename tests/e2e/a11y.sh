@@ -212,13 +212,7 @@ xdotool key n
 wait_gone "$box" 5 || fail_in "No did not close the quit question"
 
 step="a game"
-mkfifo "$work/pads"
-# shellcheck disable=SC2046
-"$xwatch" pads $(e2e_at "${pad_x[0]}" "${pad_y[0]}") $(e2e_at "${pad_x[1]}" "${pad_y[1]}") \
-  $(e2e_at "${pad_x[2]}" "${pad_y[2]}") $(e2e_at "${pad_x[3]}" "${pad_y[3]}") >"$work/pads" &
-e2e_started $!
-exec 5<"$work/pads"
-read -r -t 10 -u 5 line && [ "$line" = ready ] || fail_in "the pad watcher did not start"
+start_watch
 $a11y events 60 >"$work/events" 2>"$work/events.err" &
 e2e_started $!
 listener=$!
@@ -226,15 +220,10 @@ for _ in $(seq 100); do [ -s "$work/events" ] && break; sleep 0.1; done
 [ "$(head -n1 "$work/events")" = ready ] || fail_in "the listener did not start: $(cat "$work/events.err")"
 sleep 0.5
 
-# flash SECONDS: the next pad to light and go out on the screen, in $pad.
+# seen SECONDS: the next pad to light and go out on the screen, kept in $lit.
 lit=()
-flash() {
-  local kind p
-  read -r -t "$1" -u 5 kind p _ || return 1
-  [ "$kind" = lit ] || fail_in "pad $p went out while none was lit"
-  pad=$p
-  read -r -t 10 -u 5 kind p _ || fail_in "pad $pad stayed lit"
-  [ "$kind" = unlit ] && [ "$p" = "$pad" ] || fail_in "pad $p changed while pad $pad was lit"
+seen() {
+  flash "$1" || return 1
   lit+=("$pad")
 }
 click_at ${buttons[start]}
@@ -243,13 +232,13 @@ for round in 1 2 3; do
   step="round $round"
   shown=()
   for ((i = 0; i < round; i++)); do
-    flash 5 || fail_in "the playback showed ${#shown[@]} of $round pads"
+    seen 5 || fail_in "the playback showed ${#shown[@]} of $round pads"
     shown+=("$pad")
   done
   seq=("${shown[@]}")
   for p in "${seq[@]}"; do
     click_at "${pad_x[p]}" "${pad_y[p]}"
-    flash 3 || fail_in "pad $p did not light after its click"
+    seen 3 || fail_in "pad $p did not light after its click"
   done
 done
 sleep 1

@@ -45,27 +45,6 @@ ini=
 
 step=setup
 
-start_watch() {
-  mkfifo "$work/pads"
-  # shellcheck disable=SC2046
-  "$xwatch" pads $(e2e_at "${pad_x[0]}" "${pad_y[0]}") $(e2e_at "${pad_x[1]}" "${pad_y[1]}") \
-    $(e2e_at "${pad_x[2]}" "${pad_y[2]}") $(e2e_at "${pad_x[3]}" "${pad_y[3]}") >"$work/pads" &
-  e2e_started $!
-  exec 5<"$work/pads"
-  read -r -t 10 -u 5 line && [ "$line" = ready ] || fail_in "the pad watcher did not start"
-}
-
-# flash SECONDS: waits for the next pad to light and go out; sets $pad and $lit_ms.
-flash() {
-  local kind p since until
-  read -r -t "$1" -u 5 kind p since || { pad=; return 1; }
-  [ "$kind" = lit ] || fail_in "pad $p went out while none was lit"
-  pad=$p
-  read -r -t 10 -u 5 kind p until || fail_in "pad $pad stayed lit"
-  [ "$kind" = unlit ] && [ "$p" = "$pad" ] || fail_in "pad $p changed while pad $pad was lit"
-  lit_ms=$((${until%%.*} - ${since%%.*}))
-}
-
 seq=()
 watch_round() {  # watch_round K: the playback of round K, into $seq
   local k=$1 i shown=()

@@ -125,29 +125,6 @@ pads_idle() {
   done
 }
 
-start_watch() {
-  mkfifo "$work/pads"
-  # shellcheck disable=SC2046
-  "$xwatch" pads $(e2e_at "${pad_x[0]}" "${pad_y[0]}") $(e2e_at "${pad_x[1]}" "${pad_y[1]}") \
-    $(e2e_at "${pad_x[2]}" "${pad_y[2]}") $(e2e_at "${pad_x[3]}" "${pad_y[3]}") >"$work/pads" &
-  e2e_started $!
-  exec 5<"$work/pads"
-  read -r -t 10 -u 5 line && [ "$line" = ready ] || fail_in "the pad watcher did not start"
-}
-
-# flash SECONDS: waits for the next pad to light and go out; sets $pad and
-# $lit_ms, how long it was lit.
-flash() {
-  local kind p since until
-  read -r -t "$1" -u 5 kind p since || { pad=; return 1; }
-  [ "$kind" = lit ] || fail_in "pad $p went out while none was lit"
-  pad=$p
-  read -r -t 10 -u 5 kind p until || fail_in "pad $pad stayed lit"
-  [ "$kind" = unlit ] && [ "$p" = "$pad" ] || fail_in "pad $p changed while pad $pad was lit"
-  lit_at=${since%%.*} out_at=${until%%.*}
-  lit_ms=$((out_at - lit_at))
-}
-
 # watch_round K: the playback of round K; sets the sequence seen so far in $seq.
 seq=()
 watch_round() {
