@@ -115,34 +115,6 @@ TEST(BoardKeyTable, EachKeyAndWhatItStandsFor)
 
 uint32_t g_fakeTicks = 1000;
 
-// Runs action once with the first visible dialog whose caption starts with
-// the text (from a timer, so also inside its modal loop).
-void WhenCaptionShows(const std::string& caption, std::function<void(HWND)> action)
-{
-    auto* timer = new QTimer(qApp);
-    auto* waited = new int(0);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [=]() {
-        for (HWND w : platform::AllWindows()) {
-            char text[128] = {};
-            GetWindowTextA(w, text, sizeof(text));
-            if (dialogtest::IsDialogWindow(w) && IsWindowVisible(w) && std::string(text).rfind(caption, 0) == 0) {
-                timer->stop();
-                timer->deleteLater();
-                delete waited;
-                action(w);
-                return;
-            }
-        }
-        if (++*waited > 500) {
-            timer->stop();
-            timer->deleteLater();
-            delete waited;
-        }
-    });
-    timer->start();
-}
-
 // A key as a keyboard sends it to the window with the focus.
 struct Stroke {
     Stroke(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier, QString t = QString())
@@ -409,7 +381,7 @@ TEST_F(BoardKeysTest, HShowsTheTableOfTheSlidersLevel)
     Tap({Qt::Key_Right});
     std::string title;
     bool pressedMeanwhile = false;
-    WhenCaptionShows("Best results", [&](HWND table) {
+    dialogtest::WhenCaptionShows("Best results", [&](HWND table) {
         char text[128] = {};
         GetWindowTextA(table, text, sizeof(text));
         title = text;
@@ -495,10 +467,10 @@ TEST_F(BoardKeysTest, AWholeBeginnerGameIsWonTheNameTypedAndTheTableClosedByKeys
 
     std::string title;
     bool nameSeen = false;
-    WhenCaptionShows("Input", [&](HWND) {
+    dialogtest::WhenCaptionShows("Input", [&](HWND) {
         nameSeen = true;
         QTest::keyClicks(FocusWidget(), QStringLiteral("Kai"));
-        WhenCaptionShows("Best results", [&](HWND table) {
+        dialogtest::WhenCaptionShows("Best results", [&](HWND table) {
             char text[128] = {};
             GetWindowTextA(table, text, sizeof(text));
             title = text;

@@ -207,34 +207,6 @@ std::string WaitForTip(const std::string& text)
 
 uint32_t g_fakeTicks = 1000;
 
-// Runs action once with the first visible dialog whose caption starts with
-// the given text (from a timer, so also inside its modal loop).
-void WhenDialogShows(const std::string& caption, std::function<void(HWND)> action)
-{
-    auto* timer = new QTimer(qApp);
-    auto* waited = new int(0);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [=]() {
-        for (HWND w : platform::AllWindows()) {
-            char text[128] = {};
-            GetWindowTextA(w, text, sizeof(text));
-            if (dialogtest::IsDialogWindow(w) && IsWindowVisible(w) && std::string(text).rfind(caption, 0) == 0) {
-                timer->stop();
-                timer->deleteLater();
-                delete waited;
-                action(w);
-                return;
-            }
-        }
-        if (++*waited > 500) {
-            timer->stop();
-            timer->deleteLater();
-            delete waited;
-        }
-    });
-    timer->start();
-}
-
 class BoardTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -452,7 +424,7 @@ TEST_F(BoardTest, AReleaseActsOnTheSkinButtonUnderTheCursor)
     // ... and released there: the table of the slider's level, no new game.
     auto notFound = dialogtest::AnswerNextMessageBox(IDOK);
     std::string caption;
-    WhenDialogShows("Best results", [&caption](HWND dialog) {
+    dialogtest::WhenCaptionShows("Best results", [&caption](HWND dialog) {
         char text[128] = {};
         GetWindowTextA(dialog, text, sizeof(text));
         caption = text;
@@ -549,10 +521,10 @@ TEST_F(BoardTest, AWholeBeginnerGameIsWonAndTheNameEntersTheTable)
     auto notFound = dialogtest::AnswerNextMessageBox(IDOK);
     std::vector<std::string> lines;
     std::string title;
-    WhenDialogShows("Input", [&](HWND nameDialog) {
+    dialogtest::WhenCaptionShows("Input", [&](HWND nameDialog) {
         SetDlgItemTextA(nameDialog, IDC_NAME, "Anna");
         // The table follows the name.
-        WhenDialogShows("Best results", [&](HWND table) {
+        dialogtest::WhenCaptionShows("Best results", [&](HWND table) {
             char text[128] = {};
             GetWindowTextA(table, text, sizeof(text));
             title = text;

@@ -152,4 +152,33 @@ inline void WhenDialogShows(std::function<void(HWND)> action, int timeoutMs = 50
     timer->start();
 }
 
+// Runs action once with the first visible dialog window whose caption starts
+// with the text (from a timer, so also inside its modal loop); gives up after
+// about five seconds.
+inline void WhenCaptionShows(const std::string& caption, std::function<void(HWND)> action)
+{
+    auto* timer = new QTimer(qApp);
+    auto* waited = new int(0);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [=]() {
+        for (HWND w : platform::AllWindows()) {
+            char text[128] = {};
+            GetWindowTextA(w, text, sizeof(text));
+            if (IsDialogWindow(w) && IsWindowVisible(w) && std::string(text).rfind(caption, 0) == 0) {
+                timer->stop();
+                timer->deleteLater();
+                delete waited;
+                action(w);
+                return;
+            }
+        }
+        if (++*waited > 500) {
+            timer->stop();
+            timer->deleteLater();
+            delete waited;
+        }
+    });
+    timer->start();
+}
+
 }  // namespace dialogtest
