@@ -45,19 +45,6 @@ ini=
 
 step=setup
 
-seq=()
-watch_round() {  # watch_round K: the playback of round K, into $seq
-  local k=$1 i shown=()
-  for ((i = 0; i < k; i++)); do
-    flash 5 || fail_in "playback showed ${#shown[@]} of $k pads (${shown[*]})"
-    shown+=("$pad")
-  done
-  for ((i = 0; i < k - 1; i++)); do
-    [ "${shown[i]}" = "${seq[i]}" ] || fail_in "playback ${shown[*]} does not begin with the earlier rounds' ${seq[*]}"
-  done
-  seq=("${shown[@]}")
-}
-
 # answer P KEY: that key lights pad P for its tone.
 answer() {
   xdotool key "$2"

@@ -198,6 +198,21 @@ flash() {
   lit_ms=$((out_at - lit_at))
 }
 
+# watch_round K: the playback of round K, which must begin with the rounds
+# before it; the sequence seen so far goes into the array seq.
+seq=()
+watch_round() {
+  local k=$1 i shown=()
+  for ((i = 0; i < k; i++)); do
+    flash 5 || fail_in "playback showed ${#shown[@]} of $k pads (${shown[*]})"
+    shown+=("$pad")
+  done
+  for ((i = 0; i < k - 1; i++)); do
+    [ "${shown[i]}" = "${seq[i]}" ] || fail_in "playback ${shown[*]} does not begin with the earlier rounds' ${seq[*]}"
+  done
+  seq=("${shown[@]}")
+}
+
 # box_text ID: what a message box says, through its copy key.
 box_text() {
   xdotool mousemove $(xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x + 20, y + 20}')

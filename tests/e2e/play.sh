@@ -125,20 +125,6 @@ pads_idle() {
   done
 }
 
-# watch_round K: the playback of round K; sets the sequence seen so far in $seq.
-seq=()
-watch_round() {
-  local k=$1 i shown=()
-  for ((i = 0; i < k; i++)); do
-    flash 5 || fail_in "playback showed ${#shown[@]} of $k pads (${shown[*]})"
-    shown+=("$pad")
-  done
-  for ((i = 0; i < k - 1; i++)); do
-    [ "${shown[i]}" = "${seq[i]}" ] || fail_in "playback ${shown[*]} does not begin with the earlier rounds' ${seq[*]}"
-  done
-  seq=("${shown[@]}")
-}
-
 # answer P: a click on pad P lights that pad for its tone.
 answer() {
   click_pad "$1"
