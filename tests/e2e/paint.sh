@@ -66,8 +66,8 @@ def box(x, y, cx, cy):  # dialog units to a pixel rectangle
 def dark(c):
     return max(c) < 100
 problems = []
-for spec in sys.argv[3:]:
-    kind, *nums = spec.split(":")
+for area in sys.argv[3:]:
+    kind, *nums = area.split(":")
     x, y, cx, cy = (int(n) for n in nums[0].split(","))
     l, t, r, b = box(x, y, cx, cy)
     pixels = [px(i, j) for j in range(t, min(b, h)) for i in range(l, min(r, w))]
@@ -79,7 +79,7 @@ for spec in sys.argv[3:]:
                 others[c] = others.get(c, 0) + 1
         if others:
             worst = sorted(others.items(), key=lambda kv: -kv[1])[:3]
-            problems.append("%s: %s, not only %s" % (spec, ", ".join("%s x%d" % (hexof(c), n) for c, n in worst), hexof(FACE)))
+            problems.append("%s: %s, not only %s" % (area, ", ".join("%s x%d" % (hexof(c), n) for c, n in worst), hexof(FACE)))
     elif kind == "label":
         # Most of its pixels are its ground, the button face, and none is black.
         count = {}
@@ -87,24 +87,24 @@ for spec in sys.argv[3:]:
             count[c] = count.get(c, 0) + 1
         most = max(count, key=count.get)
         if most != FACE:
-            problems.append("%s stands on %s, not %s" % (spec, hexof(most), hexof(FACE)))
+            problems.append("%s stands on %s, not %s" % (area, hexof(most), hexof(FACE)))
         if count.get((0, 0, 0), 0) > len(pixels) // 4:
-            problems.append("%s is black at %d of %d pixels" % (spec, count[(0, 0, 0)], len(pixels)))
+            problems.append("%s is black at %d of %d pixels" % (area, count[(0, 0, 0)], len(pixels)))
     elif kind == "title":
         # The frame's top line, at the box's left end, runs through the
         # title's ink, which starts a little in from that end.
         line = next((j for j in range(t, t + 20) if px(l, j) == SHADOW), None)
         ink = [(i, j) for j in range(t, t + 20) for i in range(l, r) if dark(px(i, j))]
         if line is None:
-            problems.append("%s: no frame line at its left end" % spec)
+            problems.append("%s: no frame line at its left end" % area)
         elif not ink:
-            problems.append("%s: no title" % spec)
+            problems.append("%s: no title" % area)
         else:
             top, bottom, left = min(j for _, j in ink), max(j for _, j in ink), min(i for i, _ in ink)
             if not top < line < bottom:
-                problems.append("%s: the title (rows %d..%d) is not on the frame line (row %d)" % (spec, top, bottom, line))
+                problems.append("%s: the title (rows %d..%d) is not on the frame line (row %d)" % (area, top, bottom, line))
             if left < l + 6:
-                problems.append("%s: the title starts at %d, flush with the frame's end at %d" % (spec, left, l))
+                problems.append("%s: the title starts at %d, flush with the frame's end at %d" % (area, left, l))
 if problems:
     sys.exit("\n".join(problems))
 PY
