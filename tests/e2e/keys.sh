@@ -159,13 +159,7 @@ win)
   done
   ended=$(date +%s)
   step="fanfare"
-  wants=(0 1 3 2 0 1 3 2)
-  # A last answer on pad 0 runs into the fanfare's first flash.
-  if [ "$pad" = 0 ] && [ "$lit_ms" -gt 1500 ]; then wants=("${wants[@]:1}"); fi
-  for want in "${wants[@]}"; do
-    flash 5 || fail_in "no flash where pad $want was due"
-    [ "$pad" = "$want" ] || fail_in "pad $pad lit where pad $want was due"
-  done
+  watch_fanfare
   exec 5<&-
   step="'was not found.' box, by Enter"
   box=$(wait_window '^Quorvel$' 10) || fail_in "it did not appear"

@@ -213,6 +213,18 @@ watch_round() {
   seq=("${shown[@]}")
 }
 
+# watch_fanfare: a won game's eight flashes, each pad in its turn. When the
+# last answer was pad 0, its light and the fanfare's first run into one: no
+# frame shows the pad out between them.
+watch_fanfare() {
+  local wants=(0 1 3 2 0 1 3 2) want
+  if [ "$pad" = 0 ] && [ "$lit_ms" -gt 1500 ]; then wants=("${wants[@]:1}"); fi
+  for want in "${wants[@]}"; do
+    flash 5 || fail_in "no flash where pad $want was due"
+    [ "$pad" = "$want" ] || fail_in "pad $pad lit where pad $want was due"
+  done
+}
+
 # box_text ID: what a message box says, through its copy key.
 box_text() {
   xdotool mousemove $(xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x + 20, y + 20}')

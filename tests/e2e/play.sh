@@ -340,14 +340,7 @@ win)
   for k in 1 2 3 4 5 6 7 8 9; do play_round "$k"; done
   ended=$(date +%s)
   step="fanfare"
-  wants=(0 1 3 2 0 1 3 2)
-  # When the last answer is pad 0, its light and the fanfare's first run
-  # into one: no frame shows the pad out between them.
-  if [ "$pad" = 0 ] && [ "$lit_ms" -gt 1500 ]; then wants=("${wants[@]:1}"); fi
-  for want in "${wants[@]}"; do
-    flash 5 || fail_in "no flash where pad $want was due"
-    [ "$pad" = "$want" ] || fail_in "pad $pad lit where pad $want was due"
-  done
+  watch_fanfare
   exec 5<&-
   answer_not_found
   step="name dialog"
