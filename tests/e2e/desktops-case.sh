@@ -420,6 +420,10 @@ native | no-x)
   start_watch
   click_board ${buttons[start]}
   play_round 1
+  # The next round's playback follows; the board is compared with the
+  # table only once it is over, as a pad lit in one shot is a change too.
+  step="round 2 playback"
+  for _ in 1 2; do flash 5 || fail_in "round 2's playback did not show"; done
   stop_watch
 
   step="high-score table"
