@@ -11,7 +11,7 @@ packages=(
   xvfb xdotool x11-apps x11-utils x11-xserver-utils imagemagick libx11-dev libxtst-dev libxcb1-dev
   pulseaudio pipewire wireplumber pipewire-pulse openbox xdg-utils xclip tesseract-ocr
   mutter kwin-wayland xwayland qt6-wayland dbus gsettings-desktop-schemas libgl1-mesa-dri libegl-mesa0
-  msmtp python3-aiosmtpd
+  msmtp python3-aiosmtpd stress-ng
   at-spi2-core python3-pyatspi
   fonts-dejavu-core locales
   appstream desktop-file-utils lintian dpkg-dev file
