@@ -1,12 +1,18 @@
 // Measures a board program on an X server without a window manager: the
 // game, or the minimal Qt window it is compared with.
-//   board_probe start  PICTURES PROGRAM          time to the board on screen, peak memory
+//   board_probe start  PICTURES PROGRAM [--core N] [--quick]
+//                                                time to the board on screen, peak memory
+//                                                (--quick: none, the program ends at once)
 //   board_probe idle   PICTURES PROGRAM SECONDS  CPU time and wake-ups once it is on screen
 //   board_probe clicks PICTURES PROGRAM COUNT    click on pad 0 to its lit picture on screen
 //   board_probe lit    PICTURES PROGRAM COUNT WAVE
 //                                                how long pad 0 stays lit on screen after a
 //                                                click, against the length of its tone WAVE
-// PICTURES is the folder of the bitmaps (res/bitmaps). The board is on
+//   board_probe sample PID MS                    every MS: the wall clock in ms, the live
+//                                                threads and the wake-ups so far, until PID ends
+//   board_probe wave   WAVE...                   each wave's length in ms
+// --core N runs the program on that core alone, as taskset -c N would, without
+// a taskset process of its own in the timed start. PICTURES is the folder of the bitmaps (res/bitmaps). The board is on
 // screen when one point inside each pad, read back from the root window,
 // shows the pixel of that pad's idle picture: the same test for every
 // program. The clock starts just before the program is started. Results are
@@ -30,6 +36,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <sched.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -144,10 +151,16 @@ struct Run {
     TopLevel board;
 };
 
-pid_t Start(const char* program)
+pid_t Start(const char* program, int core)
 {
     const pid_t pid = fork();
     if (pid == 0) {
+        if (core >= 0) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            CPU_SET(core, &set);
+            if (sched_setaffinity(0, sizeof set, &set) != 0) _exit(126);
+        }
         execl(program, program, static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -155,11 +168,11 @@ pid_t Start(const char* program)
 }
 
 // Starts the program and waits until its board is on screen.
-bool StartAndWait(Display* display, const char* program, const std::vector<Probe>& probes, Run* run)
+bool StartAndWait(Display* display, const char* program, const std::vector<Probe>& probes, Run* run, int core = -1)
 {
     Screen screen(display);
     run->started = Clock::now();
-    run->pid = Start(program);
+    run->pid = Start(program, core);
     for (;;) {
         screen.Drain();
         if (const TopLevel* board = screen.Board()) {
@@ -250,19 +263,47 @@ long WakeUps(const std::map<long, long>& before, const std::map<long, long>& aft
     return wakeUps;
 }
 
-int Startup(Display* display, const char* program, const std::vector<Probe>& probes)
+int Startup(Display* display, const char* program, const std::vector<Probe>& probes, int core, bool quick)
 {
     Run run;
-    if (!StartAndWait(display, program, probes, &run)) {
+    if (!StartAndWait(display, program, probes, &run, core)) {
         if (run.pid > 0) kill(run.pid, SIGKILL);
         return 1;
     }
     const double ms = Ms(run.started, Clock::now());
-    // Peak memory once start-up has settled.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const long peak = Number(StatusField("/proc/" + std::to_string(run.pid) + "/status", "VmHWM"));
-    std::printf("startup_ms=%.2f\npeak_kb=%ld\n", ms, peak);
+    std::printf("startup_ms=%.2f\n", ms);
+    if (!quick) {
+        // Peak memory once start-up has settled.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::printf("peak_kb=%ld\n", Number(StatusField("/proc/" + std::to_string(run.pid) + "/status", "VmHWM")));
+    }
     Stop(run.pid);
+    return 0;
+}
+
+// Looks at a running process from outside: reading its /proc files wakes
+// none of its threads. Wake-ups are counted as the idle mode counts them.
+int Sample(pid_t pid, int intervalMs)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    const std::string status = "/proc/" + std::to_string(pid) + "/status";
+    std::map<long, long> last = Switches(pid);
+    long wakeUps = 0;
+    long ended = 0;
+    auto due = Clock::now();
+    while (access(status.c_str(), F_OK) == 0 && StatusField(status, "State").find("zombie") == std::string::npos) {
+        const std::map<long, long> now = Switches(pid);
+        if (now.empty()) break;
+        wakeUps += WakeUps(last, now, &ended);
+        last = now;
+        const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::system_clock::now().time_since_epoch());
+        if (std::printf("%lld %zu %ld\n", static_cast<long long>(wall.count()), now.size(), wakeUps) < 0 ||
+            std::fflush(stdout) != 0)
+            return 0;
+        due += std::chrono::milliseconds(intervalMs);
+        std::this_thread::sleep_until(due);
+    }
     return 0;
 }
 
@@ -412,11 +453,25 @@ int Lit(Display* display, const char* program, const std::vector<Probe>& probes,
 
 int main(int argc, char** argv)
 {
+    if (argc > 3 && std::strcmp(argv[1], "sample") == 0) return Sample(std::atoi(argv[2]), std::max(1, std::atoi(argv[3])));
+    if (argc > 2 && std::strcmp(argv[1], "wave") == 0) {
+        for (int i = 2; i < argc; ++i) {
+            const double ms = WaveMs(argv[i]);
+            if (ms <= 0) {
+                std::fprintf(stderr, "board_probe: %s is no PCM wave\n", argv[i]);
+                return 2;
+            }
+            std::printf("%.2f\n", ms);
+        }
+        return 0;
+    }
     if (argc < 4) {
-        std::fprintf(stderr, "usage: board_probe start PICTURES PROGRAM\n"
+        std::fprintf(stderr, "usage: board_probe start PICTURES PROGRAM [--core N] [--quick]\n"
                              "       board_probe idle PICTURES PROGRAM SECONDS\n"
                              "       board_probe clicks PICTURES PROGRAM COUNT\n"
-                             "       board_probe lit PICTURES PROGRAM COUNT WAVE\n");
+                             "       board_probe lit PICTURES PROGRAM COUNT WAVE\n"
+                             "       board_probe sample PID MS\n"
+                             "       board_probe wave WAVE...\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -430,7 +485,13 @@ int main(int argc, char** argv)
     }
     int result = 2;
     if (mode == "start") {
-        result = Startup(display, program, probes);
+        int core = -1;
+        bool quick = false;
+        for (int i = 4; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--quick") == 0) quick = true;
+            else if (std::strcmp(argv[i], "--core") == 0 && i + 1 < argc) core = std::atoi(argv[++i]);
+        }
+        result = Startup(display, program, probes, core, quick);
     } else if (mode == "idle" && argc > 4) {
         result = Idle(display, program, probes, std::atoi(argv[4]));
     } else if (mode == "clicks" && argc > 4) {

@@ -1,39 +1,70 @@
 #!/usr/bin/env bash
 # Measures the game against a minimal Qt window (tests/bench/MinimalBoard.cpp)
-# on a private virtual X server without a window manager, and reports against
-# the goals:
-#   start-up   from just before exec to the board on screen, the programs run
-#              interleaved; median and spread of each, the ratio of the
-#              medians to the minimal window's (goal: at most 1.15)
-#   memory     peak resident memory (VmHWM), median and ratio (goal: 1.15)
-#   idle       CPU time and wake-ups in the first SECONDS on screen (goal: 0, 0)
-#   clicks     click on a pad to its lit picture on screen (goal: at most 3 ms
-#              in 99 of 100 clicks)
-#   lit        how long a clicked pad stays lit on screen against its tone,
-#              on a PulseAudio null sink and on a PipeWire one (its own session:
-#              pipewire, wireplumber, pipewire-pulse), reached through ALSA's
-#              default, in alternating rounds (goal: within 10 ms of the tone)
-#   region     region_bench, which reports against its own goals
+# on a private virtual X server without a window manager, in one run, and
+# reports ratios to the minimal window where a ratio makes sense. Timing is
+# measured and reported, never asserted: the machine may be loaded (the load
+# average is shown).
+#   startup  from just before exec to the board on screen (every pad's idle
+#            pixel read back from the root window), the programs interleaved
+#            run by run: a warm start (the same HOME and cache as an untimed
+#            start before) and a first start (a fresh HOME and XDG cache each
+#            run), each plain, with a session bus of its own (dbus-run-session)
+#            and pinned to core 0 (the affinity of taskset -c 0, set in the
+#            started process itself), and both; medians, quartiles, the ratio of
+#            the medians and the median of each run's pair ratio; peak resident
+#            memory (VmHWM, 500 ms after the paint) of the plain starts
+#   game     a whole Beginner game played through X input as tests/e2e/play.sh
+#            plays it, on a PulseAudio null sink (-a pipewire or
+#            -a pulseaudio,pipewire for PipeWire): wake-ups per second (context
+#            switches of all threads, also ended ones, sampled every 100 ms)
+#            idle before the game, during play, while the name dialog, the
+#            high-score table and the about box wait (from their second second),
+#            and idle after; threads idle, at most during the game, and how long
+#            after the game's end they are back to the idle count; how long each
+#            pad is lit against the sound it plays (lit - tone, from the pad
+#            watcher tests/e2e/XWatch.cpp), for an idle machine and for one with
+#            every core busy (stress-ng --cpu 0); the minimal window's idle
+#            threads and wake-ups beside them
+#   idle     CPU time and wake-ups in the first SECONDS on screen
+#   clicks   click on a pad to its lit picture on screen
+#   lit      how long a clicked pad stays lit on screen against its tone, on a
+#            PulseAudio null sink and on a PipeWire one, in alternating rounds
+#   sound    tests/bench/sound-latency.sh: how long sound plays block
+#   region   region_bench
 # Every game named LABEL=PATH (another build, say the one before a change) is
-# measured in the same runs as the build's own.
-#   tests/bench/board-bench.sh [-n RUNS] [-i SECONDS] [-c CLICKS] [-l LIT-CLICKS]
+# measured in the same start-ups as the build's own.
+#   tests/bench/board-bench.sh [-q] [-n RUNS] [-v VARIANTS] [-i SECONDS] [-c CLICKS]
+#                              [-l LIT-CLICKS] [-w SECONDS] [-a SERVERS] [-L LOADS]
 #                              [-s STAGES] [BUILD-DIR] [LABEL=QUORVEL ...]
-# STAGES is a comma-separated choice of startup,idle,clicks,lit,region (all).
+# STAGES is a comma-separated choice of startup,game,idle,clicks,lit,sound,region
+# (default startup,game,idle,clicks,region); VARIANTS of plain,bus,core,bus+core
+# (all); SERVERS of pulseaudio,pipewire (pulseaudio); LOADS of idle,busy (both).
+# -w is how long each dialog and idle phase of the game is watched (3 s); -q
+# is a quick look: 3 runs, 5 s idle, 20 clicks, no busy game.
 # LIT-CLICKS are the clicks on each sound server, in rounds of up to 25.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 runs=15
-idle_seconds=60
+variants=plain,bus,core,bus+core
+idle_seconds=20
 clicks=100
 lit_clicks=100
-stages=startup,idle,clicks,lit,region
-while getopts "n:i:c:l:s:" opt; do
+watch_seconds=3
+servers=pulseaudio
+loads=idle,busy
+stages=startup,game,idle,clicks,region
+while getopts "qn:v:i:c:l:w:a:L:s:" opt; do
   case $opt in
+    q) runs=3 idle_seconds=5 clicks=20 lit_clicks=25 loads=idle ;;
     n) runs=$OPTARG ;;
+    v) variants=$OPTARG ;;
     i) idle_seconds=$OPTARG ;;
     c) clicks=$OPTARG ;;
     l) lit_clicks=$OPTARG ;;
+    w) watch_seconds=$OPTARG ;;
+    a) servers=$OPTARG ;;
+    L) loads=$OPTARG ;;
     s) stages=$OPTARG ;;
     *) exit 2 ;;
   esac
@@ -42,10 +73,11 @@ shift $((OPTIND - 1))
 build=${1:-build/plain}
 [ $# -gt 0 ] && shift
 bench=$(readlink -f "$build/tests/bench")
-for tool in board_probe minimal_board; do
-  [ -x "$bench/$tool" ] || { echo "build $build first (scripts/build.sh plain)" >&2; exit 2; }
+for tool in "$bench/board_probe" "$bench/minimal_board" "$build/tests/e2e/xwatch"; do
+  [ -x "$tool" ] || { echo "build $build first (scripts/build.sh plain): no $tool" >&2; exit 2; }
 done
 probe=$(readlink -f "$bench/board_probe")
+xwatch=$(readlink -f "$build/tests/e2e/xwatch")
 labels=("minimal Qt" "Quorvel")
 programs=("$(readlink -f "$bench/minimal_board")" "$(readlink -f "$build/app/Quorvel")")
 for extra in "$@"; do
@@ -55,15 +87,20 @@ for extra in "$@"; do
 done
 pictures="$root/res/bitmaps"
 has() { [[ ",$stages," == *",$1,"* ]]; }
+in_list() { [[ ",$2," == *",$1,"* ]]; }
+load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 work=$(mktemp -d)
 xpid=
 trap '[ -n "$xpid" ] && kill $xpid 2>/dev/null; rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/run"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/cwd"
 chmod 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM ALSA_CONFIG_PATH WAYLAND_DISPLAY PULSE_SERVER
-if has startup || has idle || has clicks || has lit; then
+unset QT_QPA_PLATFORM ALSA_CONFIG_PATH WAYLAND_DISPLAY PULSE_SERVER XDG_DATA_HOME
+# No session bus unless a part starts one.
+no_bus="unix:path=$work/no-session-bus"
+export DBUS_SESSION_BUS_ADDRESS=$no_bus
+if has startup || has game || has idle || has clicks || has lit; then
   Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>/dev/null &
   xpid=$!
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
@@ -71,6 +108,8 @@ if has startup || has idle || has clicks || has lit; then
   xsetroot -solid '#00ff00'
 fi
 cd "$work/cwd"
+echo "board-bench on $(git -C "$root" log -1 --format='%h, %cd' --date=format:'%F %R')$(git -C "$root" diff --quiet HEAD -- . 2>/dev/null || echo ' (with uncommitted changes)')"
+echo "$(nproc) cores, load average $(load) at the start"
 
 # value KEY FILE: the value of a key=value line.
 value() { sed -n "s/^$1=//p" "$2" | head -n1; }
@@ -83,32 +122,260 @@ stats() {
 
 n=${#programs[@]}
 if has startup; then
-  echo "== start-up: $runs runs, interleaved; from exec to the board on screen"
-  # One untimed run each first, so that every program starts from a warm cache.
-  for ((p = 0; p < n; p++)); do "$probe" start "$pictures" "${programs[p]}" >/dev/null; done
+  IFS=, read -r -a vlist <<<"$variants"
+  echo "== start-up: $runs runs of each program, kind and variant, interleaved; from exec to the board on screen (load average $(load))"
+  # start_one P KIND VARIANT OUT: one start of program P, its results in OUT.
+  start_one() {
+    local p=$1 kind=$2 variant=$3 home args=()
+    if [ "$kind" = first ]; then
+      home=$(mktemp -d "$work/first.XXXXXX")
+    else
+      home=$work/warm-$p
+      mkdir -p "$home"
+    fi
+    [[ $variant == *core* ]] && args+=(--core 0)
+    [ "$variant" = plain ] || args+=(--quick)
+    if [[ $variant == *bus* ]]; then
+      HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache \
+        dbus-run-session -- "$probe" start "$pictures" "${programs[p]}" "${args[@]}" >"$4" 2>"$work/bus.log" ||
+        { grep -v 'Failed to set fd limit' "$work/bus.log" >&2; return 1; }
+    else
+      HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache \
+        "$probe" start "$pictures" "${programs[p]}" "${args[@]}" >"$4"
+    fi
+    if [ "$kind" = first ]; then rm -rf "$home"; fi
+  }
+  # One untimed start each first: the warm starts find what it left, and
+  # every program finds its files in the page cache.
+  for ((p = 0; p < n; p++)); do start_one $p warm plain /dev/null; done
   for ((r = 0; r < runs; r++)); do
-    for ((k = 0; k < n; k++)); do
-      p=$(((r + k) % n))
-      out="$work/start-$p-$r"
-      "$probe" start "$pictures" "${programs[p]}" >"$out"
-      value startup_ms "$out" >>"$work/ms-$p"
-      value peak_kb "$out" >>"$work/kb-$p"
+    for variant in "${vlist[@]}"; do
+      for kind in warm first; do
+        for ((k = 0; k < n; k++)); do
+          p=$(((r + k) % n))
+          out="$work/start-$p"
+          start_one $p $kind "$variant" "$out"
+          echo "$r $(value startup_ms "$out")" >>"$work/ms-$kind-$variant-$p"
+          if [ "$variant" = plain ]; then value peak_kb "$out" >>"$work/kb-$kind-$p"; fi
+        done
+      done
     done
   done
-  read -r base_ms _ < <(stats <"$work/ms-0")
-  read -r base_kb _ < <(stats <"$work/kb-0")
-  printf "%-12s %9s %15s %13s %7s %10s %7s\n" program "median ms" "min-max" "quartiles" ratio "peak MB" ratio
-  for ((p = 0; p < n; p++)); do
-    read -r med lo hi q1 q3 < <(stats <"$work/ms-$p")
-    read -r kb _ < <(stats <"$work/kb-$p")
-    awk -v l="${labels[p]}" -v m="$med" -v lo="$lo" -v hi="$hi" -v q1="$q1" -v q3="$q3" -v b="$base_ms" -v kb="$kb" -v bkb="$base_kb" \
-      'BEGIN { printf "%-12s %9.1f %7.1f-%-7.1f %6.1f-%-6.1f %6.2fx %10.1f %6.2fx\n", l, m, lo, hi, q1, q3, m / b, kb / 1024, kb / bkb }'
-    if ((p > 0)); then
-      awk -v l="${labels[p]}" -v m="$med" -v b="$base_ms" -v kb="$kb" -v bkb="$base_kb" 'BEGIN {
-        printf "  %s start-up %.2fx (goal <= 1.15x): %s; peak memory %.2fx (goal <= 1.15x): %s\n", l,
-          m / b, (m / b <= 1.15 ? "met" : "NOT met"), kb / bkb, (kb / bkb <= 1.15 ? "met" : "NOT met") }'
-    fi
+  printf "%-6s %-9s %-12s %9s %15s %13s %7s %13s\n" kind variant program "median ms" "min-max" "quartiles" ratio "pair ratios"
+  for kind in warm first; do
+    for variant in "${vlist[@]}"; do
+      base=$work/ms-$kind-$variant-0
+      read -r base_ms _ < <(cut -d' ' -f2 "$base" | stats)
+      for ((p = 0; p < n; p++)); do
+        f=$work/ms-$kind-$variant-$p
+        read -r med lo hi q1 q3 < <(cut -d' ' -f2 "$f" | stats)
+        pairs="-"
+        if ((p > 0)); then
+          # Each run's start against the minimal window's start of the same run.
+          read -r pm _ _ pq1 pq3 < <(join "$base" "$f" | awk '{ print $3 / $2 }' | stats)
+          pairs=$(printf "%.2f (%.2f-%.2f)" "$pm" "$pq1" "$pq3")
+        fi
+        awk -v k=$kind -v v="$variant" -v l="${labels[p]}" -v m="$med" -v lo="$lo" -v hi="$hi" -v q1="$q1" -v q3="$q3" -v b="$base_ms" -v pr="$pairs" \
+          'BEGIN { printf "%-6s %-9s %-12s %9.1f %7.1f-%-7.1f %6.1f-%-6.1f %6.2fx %s\n", k, v, l, m, lo, hi, q1, q3, m / b, pr }'
+        echo "$kind $variant $p $med $(awk -v m="$med" -v b="$base_ms" 'BEGIN { printf "%.3f", m / b }')" >>"$work/startup-summary"
+      done
+    done
   done
+  if in_list plain "$variants"; then
+    echo "peak memory (VmHWM) of the plain starts:"
+    for kind in warm first; do
+      read -r base_kb _ < <(stats <"$work/kb-$kind-0")
+      for ((p = 0; p < n; p++)); do
+        read -r kb lo hi _ < <(stats <"$work/kb-$kind-$p")
+        awk -v k=$kind -v l="${labels[p]}" -v kb="$kb" -v lo="$lo" -v hi="$hi" -v b="$base_kb" \
+          'BEGIN { printf "  %-6s %-12s %6.1f MB (%.1f-%.1f) %6.2fx\n", k, l, kb / 1024, lo / 1024, hi / 1024, kb / b }'
+      done
+    done
+  fi
+  echo "(load average $(load) after the start-ups)"
+fi
+
+if has game; then
+  quorvel=${programs[1]}
+  tone_files=("$root"/res/sounds/157-*.wav "$root"/res/sounds/156-*.wav "$root"/res/sounds/154-*.wav "$root"/res/sounds/155-*.wav)
+  mapfile -t tone_ms < <("$probe" wave "${tone_files[@]}" "$root"/res/sounds/164-*.wav)
+  fanfare_ms=${tone_ms[4]}
+  bench_work=$work
+  IFS=, read -r -a slist <<<"$servers"
+  IFS=, read -r -a llist <<<"$loads"
+  # The minimal window's threads and wake-ups, idle, watched as the game's are.
+  "${programs[0]}" &
+  minimal=$!
+  sleep 1
+  "$probe" sample $minimal 100 >"$work/minimal-samples" &
+  sampler=$!
+  sleep $((1 + watch_seconds))
+  kill $minimal $sampler
+  wait $minimal $sampler 2>/dev/null || true
+  for server in "${slist[@]}"; do
+    for cond in "${llist[@]}"; do
+      out=$work/game-$server-$cond
+      mkdir -p "$out"
+      echo "== game on $server, machine $cond: a Beginner game played through X input (load average $(load))"
+      # A subshell with the end-to-end library's helpers, processes and
+      # clean-up, and a HOME and working folder of its own.
+      (
+        # shellcheck source=../e2e/lib.sh
+        . "$root/tests/e2e/lib.sh"
+        e2e_begin
+        export XDG_CACHE_HOME=$HOME/.cache
+        if [ "$server" = pipewire ]; then e2e_pipewire; else e2e_sound; fi
+        case_="game on $server, machine $cond"
+        step=start-up
+        pad_x=(137 360 137 360)
+        pad_y=(137 137 360 360)
+        mark() { echo "$1 $(date +%s%3N)" >>"$out/marks"; }
+        click_at() {  # a person moves onto a thing, rests a moment, and clicks
+          read -r sx sy <<<"$(e2e_at "$1" "$2")"
+          xdotool mousemove "$sx" "$sy" sleep 0.1 click 1
+        }
+        point_at() {  # the pointer rests over a new window before a key
+          local X Y WIDTH HEIGHT SCREEN WINDOW
+          eval "$(xdotool getwindowgeometry --shell "$1")"
+          xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+          sleep 0.3
+        }
+        # waiting NAME: the phase NAME is watched from its second second on.
+        waiting() {
+          sleep 1
+          mark "$1-from"
+          sleep "$watch_seconds"
+          mark "$1-to"
+        }
+        # A table there already: the won game asks for the name at once.
+        head -c 1280 /dev/zero >"$work/cwd/scores.dat"
+        e2e_game "$quorvel"
+        "$probe" sample "$gpid" 100 >"$out/samples" &
+        e2e_started $!
+        if [ "$cond" = idle ]; then waiting idle-before; else sleep 1; fi
+        # The highest idle thread count as the idle count, once start-up is over.
+        if [ "$cond" = busy ]; then
+          stress-ng --cpu 0 --timeout 600 --quiet &
+          e2e_started $!
+          sleep 2
+          echo "  every core busy: load average $(load)"
+        fi
+        start_watch
+        step="start button"
+        mark play-from
+        click_at 214 119
+        for k in 1 2 3 4 5 6 7 8 9; do
+          step="round $k playback"
+          shown=()
+          for ((i = 0; i < k; i++)); do
+            flash 5 || fail_in "playback showed ${#shown[@]} of $k pads"
+            shown+=("$pad")
+            echo "playback $pad $lit_ms ${tone_ms[pad]}" >>"$out/flashes"
+          done
+          step="round $k answer (${shown[*]})"
+          for p in "${shown[@]}"; do
+            click_at "${pad_x[p]}" "${pad_y[p]}"
+            flash 3 || fail_in "pad $p did not light after its click"
+            [ "$pad" = "$p" ] || fail_in "a click on pad $p lit pad $pad"
+            echo "answer $pad $lit_ms ${tone_ms[pad]}" >>"$out/flashes"
+          done
+        done
+        step=fanfare
+        wants=(0 1 3 2 0 1 3 2)
+        if [ "$pad" = 0 ] && [ "$lit_ms" -gt 1500 ]; then
+          # The last answer's light and the fanfare's first run into one.
+          sed -i '$ s/^answer 0 \([0-9]*\) \(.*\)$/answer+fanfare 0 \1 '"$(awk -v a="${tone_ms[0]}" -v b="$fanfare_ms" 'BEGIN { print a + b }')"'/' "$out/flashes"
+          wants=("${wants[@]:1}")
+        fi
+        for want in "${wants[@]}"; do
+          flash 5 || fail_in "no flash where pad $want was due"
+          [ "$pad" = "$want" ] || fail_in "pad $pad lit where pad $want was due"
+          echo "fanfare $pad $lit_ms $fanfare_ms" >>"$out/flashes"
+        done
+        mark game-end
+        exec 5<&-
+        if [ "$cond" = busy ]; then exit 0; fi
+        step="name dialog"
+        dlg=$(wait_window '^Input$' 10) || fail_in "it did not appear"
+        point_at "$dlg"
+        waiting name
+        xdotool type --delay 60 "Bench"
+        xdotool key Return
+        wait_gone "$dlg" 5 || fail_in "Enter did not confirm the name"
+        step="high-score table"
+        table=$(wait_window '^Best results in - Beginner - mode$' 10) || fail_in "it did not appear after the name"
+        point_at "$table"
+        waiting table
+        xdotool key Escape
+        wait_gone "$table" 5 || fail_in "Esc did not close it"
+        # Idle again once the threads of the game are back to the idle count,
+        # or after 30 s.
+        idle_threads=$(awk -v a="$(sed -n 's/^idle-before-from //p' "$out/marks")" '$1 >= a { print $2; exit }' "$out/samples")
+        for _ in $(seq 300); do
+          [ "$(tail -n1 "$out/samples" | cut -d' ' -f2)" -le "$idle_threads" ] && break
+          sleep 0.1
+        done
+        waiting idle-after
+        step="about box"
+        read -r sx sy <<<"$(e2e_at "${pad_x[2]}" "${pad_y[2]}")"
+        xdotool mousemove "$sx" "$sy" sleep 0.2 click 3 sleep 0.5 key Down Down Down Down Down Down Return
+        about=$(wait_window '^About Quorvel\.\.\.$' 10) || fail_in "it did not appear"
+        point_at "$about"
+        waiting about
+        xdotool key Escape
+        wait_gone "$about" 5 || fail_in "Esc did not close it"
+      ) || echo "  (the game did not run to its end: the numbers below are of what it reached)"
+      echo "$(load)" >"$out/load"
+    done
+  done
+
+  # rate FROM TO SAMPLES: wake-ups per second between two wall-clock times.
+  rate() {
+    awk -v a="$1" -v b="$2" '$1 >= a && !ta { ta = $1; wa = $3 } $1 <= b { tb = $1; wb = $3 }
+      END { if (ta && tb > ta) printf "%.1f", (wb - wa) * 1000 / (tb - ta); else printf "-" }' "$3"
+  }
+  read -r first_ms _ < "$work/minimal-samples"
+  minimal_rate=$(rate $((first_ms + 1000)) $((first_ms + 1000 + watch_seconds * 1000)) "$work/minimal-samples")
+  minimal_threads=$(tail -n1 "$work/minimal-samples" | cut -d' ' -f2)
+  echo "== game: wake-ups per second (context switches of all threads), threads"
+  printf "%-11s %7s %7s %7s %7s %7s %7s %7s\n" server "idle" play "name" table "about" "idle" "minimal"
+  printf "%-11s %7s %7s %7s %7s %7s %7s %7s\n" "" before "" dialog "" box after "idle"
+  for server in "${slist[@]}"; do
+    out=$work/game-$server-idle
+    [ -s "$out/samples" ] || continue
+    at() { sed -n "s/^$1 //p" "$out/marks"; }
+    row=()
+    for phase in idle-before play name table about idle-after; do
+      case $phase in
+      play) row+=("$(rate "$(at play-from)" "$(at game-end)" "$out/samples")") ;;
+      *) if [ -n "$(at "$phase-from")" ]; then row+=("$(rate "$(at "$phase-from")" "$(at "$phase-to")" "$out/samples")"); else row+=(-); fi ;;
+      esac
+    done
+    printf "%-11s %7s %7s %7s %7s %7s %7s %7s\n" "$server" "${row[@]}" "$minimal_rate"
+    idle_threads=$(awk -v a="$(at idle-before-from)" '$1 >= a { print $2; exit }' "$out/samples")
+    game_threads=$(awk -v a="$(at play-from)" -v b="$(at game-end)" '$1 >= a && $1 <= b && $2 > m { m = $2 } END { print m + 0 }' "$out/samples")
+    back=$(awk -v e="$(at game-end)" -v n="$idle_threads" '$1 >= e && $2 <= n { printf "%.1f s", ($1 - e) / 1000; f = 1; exit }
+      $1 >= e { last = $1 } END { if (!f) printf "not within %.0f s", (last - e) / 1000 }' "$out/samples")
+    echo "  threads on $server: $idle_threads idle (minimal window $minimal_threads, $(awk -v a="$idle_threads" -v b="$minimal_threads" 'BEGIN { printf "%.2fx", a / b }')), up to $game_threads during the game, back to $idle_threads $back after the game's end"
+  done
+  echo "== game: each pad lit on screen against the sound it plays (lit - tone, ms; the pad watcher looks every 2 ms)"
+  printf "%-11s %-5s %7s %8s %8s %8s %8s %14s %s\n" server load flashes median min max "|max|" "within 10 ms" "(playback, answer, fanfare medians)"
+  for server in "${slist[@]}"; do
+    for cond in "${llist[@]}"; do
+      f=$work/game-$server-$cond/flashes
+      [ -s "$f" ] || continue
+      awk '{ print $3 - $4 }' "$f" >"$f.off"
+      read -r med lo hi _ < <(stats <"$f.off")
+      count=$(wc -l <"$f.off")
+      within=$(awk '$1 >= -10 && $1 <= 10 { k++ } END { print k + 0 }' "$f.off")
+      kinds=$(for kind in playback answer fanfare; do
+        awk -v k=$kind '$1 == k { print $3 - $4 }' "$f" | stats | awk '{ printf "%+.1f ", $1 }'
+      done)
+      awk -v s="$server" -v c="$cond" -v n="$count" -v m="$med" -v lo="$lo" -v hi="$hi" -v w="$within" -v k="$kinds" -v l="$(cat "$work/game-$server-$cond/load")" \
+        'BEGIN { a = (-lo > hi ? -lo : hi); printf "%-11s %-5s %7d %+8.1f %+8.1f %+8.1f %8.1f %6d of %-5d (%s) load %s\n", s, c, n, m, lo, hi, a, w, n, substr(k, 1, length(k) - 1), l }'
+    done
+  done
+  echo "  tones ${tone_ms[0]} ms (pads), fanfare $fanfare_ms ms"
 fi
 
 if has idle; then
@@ -182,6 +449,15 @@ if has lit; then
   done
 fi
 
+if has sound; then
+  echo "== sound: tests/bench/sound-latency.sh (load average $(load))"
+  if [ -x "$bench/sound_bench" ]; then
+    "$root/tests/bench/sound-latency.sh" "$bench/sound_bench" 4
+  else
+    echo "sound_bench is not built"
+  fi
+fi
+
 if has region; then
   echo "== region"
   if [ -x "$bench/region_bench" ]; then
@@ -190,3 +466,4 @@ if has region; then
     echo "region_bench is not built (Google Benchmark missing)"
   fi
 fi
+echo "load average $(load) at the end"
