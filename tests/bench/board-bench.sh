@@ -108,7 +108,9 @@ if has startup || has game || has idle || has clicks || has lit; then
   xsetroot -solid '#00ff00'
 fi
 cd "$work/cwd"
-echo "board-bench on $(git -C "$root" log -1 --format='%h, %cd' --date=format:'%F %R')$(git -C "$root" diff --quiet HEAD -- . 2>/dev/null || echo ' (with uncommitted changes)')"
+echo "board-bench on $(git -C "$root" log -1 --format='%h, %cd' --date=format:'%F %R')"
+changed=$(git -C "$root" diff --name-only HEAD -- app core platform res skin ui mail tests/bench 2>/dev/null | tr '\n' ' ')
+[ -z "$changed" ] || echo "uncommitted changes to: $changed"
 echo "$(nproc) cores, load average $(load) at the start"
 
 # value KEY FILE: the value of a key=value line.
@@ -172,12 +174,11 @@ if has startup; then
         pairs="-"
         if ((p > 0)); then
           # Each run's start against the minimal window's start of the same run.
-          read -r pm _ _ pq1 pq3 < <(join "$base" "$f" | awk '{ print $3 / $2 }' | stats)
+          read -r pm _ _ pq1 pq3 < <(awk 'NR == FNR { b[$1] = $2; next } $1 in b { print $2 / b[$1] }' "$base" "$f" | stats)
           pairs=$(printf "%.2f (%.2f-%.2f)" "$pm" "$pq1" "$pq3")
         fi
         awk -v k=$kind -v v="$variant" -v l="${labels[p]}" -v m="$med" -v lo="$lo" -v hi="$hi" -v q1="$q1" -v q3="$q3" -v b="$base_ms" -v pr="$pairs" \
           'BEGIN { printf "%-6s %-9s %-12s %9.1f %7.1f-%-7.1f %6.1f-%-6.1f %6.2fx %s\n", k, v, l, m, lo, hi, q1, q3, m / b, pr }'
-        echo "$kind $variant $p $med $(awk -v m="$med" -v b="$base_ms" 'BEGIN { printf "%.3f", m / b }')" >>"$work/startup-summary"
       done
     done
   done
@@ -258,7 +259,6 @@ if has game; then
           stress-ng --cpu 0 --timeout 600 --quiet &
           e2e_started $!
           sleep 2
-          echo "  every core busy: load average $(load)"
         fi
         start_watch
         step="start button"
@@ -337,9 +337,7 @@ if has game; then
   read -r first_ms _ < "$work/minimal-samples"
   minimal_rate=$(rate $((first_ms + 1000)) $((first_ms + 1000 + watch_seconds * 1000)) "$work/minimal-samples")
   minimal_threads=$(tail -n1 "$work/minimal-samples" | cut -d' ' -f2)
-  echo "== game: wake-ups per second (context switches of all threads), threads"
-  printf "%-11s %7s %7s %7s %7s %7s %7s %7s\n" server "idle" play "name" table "about" "idle" "minimal"
-  printf "%-11s %7s %7s %7s %7s %7s %7s %7s\n" "" before "" dialog "" box after "idle"
+  in_list idle "$loads" && echo "== game: wake-ups per second (context switches of all threads), threads"
   for server in "${slist[@]}"; do
     out=$work/game-$server-idle
     [ -s "$out/samples" ] || continue
@@ -351,6 +349,10 @@ if has game; then
       *) if [ -n "$(at "$phase-from")" ]; then row+=("$(rate "$(at "$phase-from")" "$(at "$phase-to")" "$out/samples")"); else row+=(-); fi ;;
       esac
     done
+    if [ "$server" = "${slist[0]}" ]; then
+      printf "%-11s %7s %7s %7s %7s %7s %7s %7s\n" server "idle" play "name" table "about" "idle" "minimal"
+      printf "%-11s %7s %7s %7s %7s %7s %7s %7s\n" "" before "" dialog "" box after "idle"
+    fi
     printf "%-11s %7s %7s %7s %7s %7s %7s %7s\n" "$server" "${row[@]}" "$minimal_rate"
     idle_threads=$(awk -v a="$(at idle-before-from)" '$1 >= a { print $2; exit }' "$out/samples")
     game_threads=$(awk -v a="$(at play-from)" -v b="$(at game-end)" '$1 >= a && $1 <= b && $2 > m { m = $2 } END { print m + 0 }' "$out/samples")
