@@ -15,6 +15,9 @@ HCURSOR g_hLinkCursor = nullptr;
 
 const int kHelpCursorId = 106;
 
+// Sent by the framework when a fit put off at attaching is due.
+const UINT kFitDue = WM_APP + 0x2C4;
+
 }  // namespace
 
 void SetLinkColors(COLORREF crLink, COLORREF crActive, COLORREF crVisited, COLORREF crHover)
@@ -54,13 +57,15 @@ ON_WM_KILLFOCUS()
 ON_WM_KEYDOWN()
 ON_WM_NCHITTEST()
 ON_WM_LBUTTONDOWN()
+ON_MESSAGE(kFitDue, OnFitDue)
 END_MESSAGE_MAP()
 
 CHyperLink::CHyperLink()
     : m_bActive(FALSE),
       m_bHovering(FALSE),
       m_bVisited(FALSE),
-      m_dwStyle(LinkUnderline | LinkFitToText | LinkFocusOnClick)
+      m_dwStyle(LinkUnderline | LinkFitToText | LinkFocusOnClick),
+      m_bFitPutOff(FALSE)
 {
 }
 
@@ -83,7 +88,13 @@ void CHyperLink::PreSubclassWindow()
         ::GetObjectA(hFont, sizeof(lf), &lf);
         lf.lfUnderline = (m_dwStyle & LinkUnderline) ? 1 : 0;
         if (m_font.CreateFontIndirect(&lf)) SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_font.m_hObject), TRUE);
-        FitToText();
+        // Measuring is the first use of a font of the whole process (the
+        // font set-up of the desktop and Qt's font database, some 15 ms and
+        // 3 MB): a link on a window that is not yet shown is fitted when it
+        // is shown where it can be seen, or before the first input; the
+        // board's link lies outside the board's shape and is never seen.
+        m_bFitPutOff = (m_dwStyle & LinkFitToText) && AfxPutOffUntilInput(m_hWnd, kFitDue);
+        if (!m_bFitPutOff) FitToText();
     } else {
         m_dwStyle &= ~LinkFitToText;
     }
@@ -105,6 +116,43 @@ BOOL CHyperLink::PreTranslateMessage(MSG* pMsg)
 {
     ::SendMessageA(m_tooltip.m_hWnd, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(pMsg));
     return CStatic::PreTranslateMessage(pMsg);
+}
+
+LRESULT CHyperLink::OnFitDue(WPARAM wParam, LPARAM)
+{
+    if (wParam == AFX_BEFORE_SHOWN && !CanBeSeen()) return FALSE;
+    FinishFit();
+    return TRUE;
+}
+
+// Whether some of the link lies inside its parent's window region (every
+// window without a region shows all of itself).
+BOOL CHyperLink::CanBeSeen()
+{
+    CWnd* pParent = GetParent();
+    if (!pParent) return TRUE;
+    CRgn shape;
+    if (!shape.CreateRectRgn(0, 0, 0, 0)) return TRUE;
+    const int nKind = ::GetWindowRgn(pParent->m_hWnd, static_cast<HRGN>(shape.m_hObject));
+    if (nKind == ERROR || nKind == NULLREGION) return TRUE;
+    CRect rcWnd;
+    GetWindowRect(rcWnd);
+    CRect rcParent;
+    pParent->GetWindowRect(rcParent);
+    rcWnd.OffsetRect(-rcParent.left, -rcParent.top);
+    return shape.RectInRegion(rcWnd);
+}
+
+// The fit that attaching put off, with the tooltip's rectangle that
+// attaching would then have given it.
+void CHyperLink::FinishFit()
+{
+    if (!m_bFitPutOff) return;
+    m_bFitPutOff = FALSE;
+    FitToText();
+    CRect rect;
+    GetClientRect(rect);
+    m_tooltip.SetToolRect(this, 1, rect);
 }
 
 void CHyperLink::FitToText()
@@ -212,6 +260,7 @@ void CHyperLink::SetUrl(CString strUrl)
 {
     m_strUrl = strUrl;
     if (::IsWindow(GetSafeHwnd())) {
+        FinishFit();
         ShowWindow(SW_HIDE);
         FitToText();
         m_tooltip.UpdateTipText(strUrl, this, 1);

@@ -37,6 +37,8 @@ public:
     BOOL IsActive() const { return m_bActive; }
     BOOL IsHovering() const { return m_bHovering; }
     DWORD GetLinkStyle() const { return m_dwStyle; }
+    // Whether the fit to the text still waits for the link to be needed.
+    BOOL IsFitPutOff() const { return m_bFitPutOff; }
     CToolTipCtrl& GetToolTip() { return m_tooltip; }
 
 protected:
@@ -53,6 +55,7 @@ protected:
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     LRESULT OnNcHitTest(CPoint point);
     void OnLButtonDown(UINT nFlags, CPoint point);
+    LRESULT OnFitDue(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -63,4 +66,8 @@ private:
     CString m_strUrl;
     CFont m_font;
     CToolTipCtrl m_tooltip;
+    BOOL m_bFitPutOff;
+
+    BOOL CanBeSeen();
+    void FinishFit();
 };

@@ -1,5 +1,6 @@
 #include "platform/afx/AfxApp.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
@@ -25,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/internal/GdiObjects.h"
+#include "platform/internal/WindowObject.h"
 #include "platform/sound/Sound.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/user/MessageBox.h"
@@ -76,7 +77,121 @@ public:
     }
 };
 
+bool IsInput(const QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+    case QEvent::ContextMenu:
+        return true;
+    default: return false;
+    }
+}
+
+// Work that waits for the first input of the process (AfxPutOffUntilInput):
+// each waiting window is sent its message with AFX_BEFORE_INPUT before any
+// input event is handled, and with AFX_BEFORE_SHOWN while its top-level
+// window is being shown; an answer of TRUE means it waits no more. Screen
+// readers read the windows without any input: once Qt's accessibility is
+// active, the windows are sent AFX_BEFORE_INPUT.
+class BeforeFirstInput : public QObject, public QAccessible::ActivationObserver {
+public:
+    static BeforeFirstInput* Instance()
+    {
+        static BeforeFirstInput* instance = nullptr;
+        if (!instance && qApp) instance = new BeforeFirstInput(qApp);
+        return instance;
+    }
+
+    bool Over() const { return m_over; }
+    void Add(HWND hwnd, UINT message)
+    {
+        m_waiting.push_back({hwnd, message});
+        if (!m_watching) {
+            m_watching = true;
+            qApp->installEventFilter(this);
+        }
+    }
+
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (IsInput(event)) {
+            End();
+        } else if (event->type() == QEvent::Show && object->isWidgetType() &&
+                   static_cast<QWidget*>(object)->isWindow()) {
+            Send(AFX_BEFORE_SHOWN, static_cast<QWidget*>(object));
+        }
+        return false;
+    }
+    void accessibilityActiveChanged(bool active) override
+    {
+        if (active) End();
+    }
+
+private:
+    struct Waiting {
+        HWND hwnd;
+        UINT message;
+    };
+
+    explicit BeforeFirstInput(QObject* application) : QObject(application)
+    {
+        QAccessible::installActivationObserver(this);
+        m_over = QAccessible::isActive();
+    }
+    ~BeforeFirstInput() override { QAccessible::removeActivationObserver(this); }
+
+    void End()
+    {
+        if (m_over) return;
+        m_over = true;
+        if (m_watching) qApp->removeEventFilter(this);
+        m_watching = false;
+        Send(AFX_BEFORE_INPUT, nullptr);
+        m_waiting.clear();
+    }
+
+    // To every waiting window, or to those whose top-level window is shown.
+    void Send(WPARAM reason, const QWidget* shown)
+    {
+        std::vector<Waiting> now;
+        for (auto it = m_waiting.begin(); it != m_waiting.end();) {
+            const bool live = platform::IsLiveWindow(it->hwnd);
+            const QWidget* widget = live ? platform::WidgetOf(it->hwnd) : nullptr;
+            if (!live || !shown || (widget && widget->window() == shown)) {
+                if (live) now.push_back(*it);
+                it = m_waiting.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (const Waiting& w : now)
+            if (platform::IsLiveWindow(w.hwnd) && !::SendMessageA(w.hwnd, w.message, reason, 0) && shown)
+                m_waiting.push_back(w);
+    }
+
+    std::vector<Waiting> m_waiting;
+    bool m_watching = false;
+    bool m_over = false;
+};
+
 }  // namespace
+
+BOOL AfxPutOffUntilInput(HWND hwnd, UINT message)
+{
+    BeforeFirstInput* waiting = BeforeFirstInput::Instance();
+    const QWidget* widget = platform::WidgetOf(hwnd);
+    if (!waiting || waiting->Over() || !widget || widget->window()->isVisible()) return FALSE;
+    waiting->Add(hwnd, message);
+    return TRUE;
+}
 
 CWinApp::CWinApp(LPCSTR appName)
 {
@@ -437,14 +552,8 @@ int AfxWinMain(int argc, char** argv)
     }
     arguments.push_back(nullptr);
     int count = static_cast<int>(arguments.size()) - 1;
-    // Fonts are made ahead unless the measures the start needs are known:
-    // at once when none are stored, once Qt is up when they no longer hold.
-    const bool stored = platform::OpenMeasureCache(ExecutableBaseName().GetString());
-    if (!stored) platform::PrepareFonts();
     QApplication application(count, arguments.data());
     QApplication::setQuitOnLastWindowClosed(false);
-    if (!platform::CheckMeasureCache() && stored) platform::PrepareFonts();
-    platform::PrepareDialogFont();
     // Qt's pixmap cache trims itself on a 30-second timer that would wake
     // the idle game; what Qt keeps there (the style's pieces of the slider,
     // icons at other sizes) is cheap to draw again.
@@ -466,6 +575,5 @@ int AfxWinMain(int argc, char** argv)
     running = registered;
     const int code = app ? app->RunApplication() : 1;
     running = false;
-    platform::FinishFonts();
     return code;
 }

@@ -8,6 +8,17 @@
 
 #define ID_HELP 0xE146
 
+// Work a window puts off until it is needed. FALSE: do it now (input has
+// come, a screen reader reads the windows, or the window's top-level window
+// is visible). TRUE: the window is sent the message later, once, with
+// AFX_BEFORE_INPUT as wParam before the first input (pointer, keys, wheel,
+// touch) of the process is handled or once a screen reader reads the
+// windows; and with AFX_BEFORE_SHOWN whenever its top-level window is shown
+// meanwhile, to which it answers TRUE when it is done and waits no more.
+#define AFX_BEFORE_INPUT 0
+#define AFX_BEFORE_SHOWN 1
+BOOL AfxPutOffUntilInput(HWND hwnd, UINT message);
+
 class CWinApp : public CCmdTarget {
 public:
     explicit CWinApp(LPCSTR appName = nullptr);

@@ -8,15 +8,10 @@
 #include <QGuiApplication>
 #include <QPainter>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <map>
-#include <mutex>
-#include <thread>
 
 #include "platform/gdi/Drawing.h"
 #include "platform/kernel/Kernel.h"
@@ -24,44 +19,6 @@
 using namespace platform::gdi;
 
 namespace {
-
-// ---------------------------------------------------------------- fonts made ahead
-
-// Qt's font database on Linux is fontconfig's. Before the first font is
-// found, fontconfig reads its configuration (about 10 ms), Qt lists the
-// fonts, and the stand-in for the dialog font is narrowed by measuring it
-// at several widths (about 8 ms more). The program starts all that on a
-// thread of its own: the configuration while Qt comes up, the dialog font
-// once the application object is made, while the windows come up. The first
-// font of the program's own thread waits for that thread to end: the fonts
-// and measures are those the program's thread would have found itself.
-// Only one thread reads the configuration: two would each build one and
-// throw one away.
-struct FontsAhead {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool started = false;
-    bool handedOver = false;  // the dialog font, or that none comes
-    bool finished = false;
-    QFont dialogFont;
-    int dialogPixels = 0;
-};
-
-FontsAhead& Ahead()
-{
-    static FontsAhead* ahead = new FontsAhead;  // outlives a thread still at work at exit
-    return *ahead;
-}
-
-void AwaitFontsAhead()
-{
-    FontsAhead& a = Ahead();
-    std::unique_lock<std::mutex> lock(a.mutex);
-    if (!a.started) return;
-    a.handedOver = true;
-    a.changed.notify_all();
-    a.changed.wait(lock, [&a]() { return a.finished; });
-}
 
 // ---------------------------------------------------------------- fonts
 
@@ -75,8 +32,6 @@ bool IsOneOf(const QString& face, std::initializer_list<const char*> names)
 // Dialog layouts are measured in the base units of the Windows dialog font,
 // whose letters average half their pixel height in width. A wider stand-in
 // is narrowed to that, so that every label fits the place its layout gives.
-// The thread of the fonts made ahead measures first, then only the
-// program's thread.
 void NarrowToDialogWidth(QFont& font, int pixels)
 {
     static std::map<std::pair<QString, int>, int> stretches;
@@ -138,8 +93,6 @@ QFont UnnarrowedFontOf(const LOGFONTA& lf, bool* standIn, int* pixelsOut)
 
 QFont QtFontOf(const LOGFONTA& lf)
 {
-    platform::NoteFontsInUse();
-    AwaitFontsAhead();
     bool standIn = false;
     int pixels = 0;
     QFont font = UnnarrowedFontOf(lf, &standIn, &pixels);
@@ -174,64 +127,6 @@ QString TextOf(LPCSTR text, int length)
 }  // namespace platform::gdi
 
 namespace platform {
-
-void PrepareFonts()
-{
-    // Qt's own copy of fontconfig, already loaded with Qt's libraries.
-    void* library = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_NOLOAD);
-    auto* init = library ? reinterpret_cast<int (*)()>(dlsym(library, "FcInit")) : nullptr;
-    if (!init) {
-        if (library) dlclose(library);
-        return;
-    }
-    FontsAhead& a = Ahead();
-    {
-        std::lock_guard<std::mutex> lock(a.mutex);
-        if (a.started) {
-            dlclose(library);
-            return;
-        }
-        a.started = true;
-    }
-    std::thread([library, init, &a]() {
-        init();
-        dlclose(library);
-        std::unique_lock<std::mutex> lock(a.mutex);
-        a.changed.wait(lock, [&a]() { return a.handedOver; });
-        if (a.dialogPixels > 0) {
-            QFont font = a.dialogFont;
-            const int pixels = a.dialogPixels;
-            lock.unlock();
-            NarrowToDialogWidth(font, pixels);
-            lock.lock();
-        }
-        a.finished = true;
-        a.changed.notify_all();
-    }).detach();
-}
-
-void PrepareDialogFont()
-{
-    FontsAhead& a = Ahead();
-    std::lock_guard<std::mutex> lock(a.mutex);
-    if (!a.started || a.handedOver) return;
-    // The stock GUI font is the dialog font of the dialog templates: 8
-    // points at 96 dpi, normal weight, the sans-serif stand-in.
-    bool standIn = false;
-    int pixels = 0;
-    const QFont font = UnnarrowedFontOf(StockAs<HFONT__>(DEFAULT_GUI_FONT)->logFont, &standIn, &pixels);
-    if (standIn) {
-        a.dialogFont = font;
-        a.dialogPixels = pixels;
-    }
-    a.handedOver = true;
-    a.changed.notify_all();
-}
-
-void FinishFonts()
-{
-    AwaitFontsAhead();
-}
 
 const LOGFONTA& ContextLogFont(const HDC__* dc)
 {
@@ -290,14 +185,10 @@ BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, LPSIZE size)
     HDC__* d = DCOf(dc);
     if (!d || !size || !qGuiApp || (!text && length != 0)) return FALSE;
     if (length < 0) length = static_cast<int>(std::strlen(text));
-    const LOGFONTA& lf = platform::ContextLogFont(d);
-    const bool early = platform::MeasuresFromCache();
-    if (early && platform::CachedTextExtent(lf, text, length, size)) return TRUE;
     const QFontMetrics metrics(ContextFont(d));
     const QString s = TextOf(text, length);
     size->cx = metrics.horizontalAdvance(s);
     size->cy = metrics.height();
-    if (early) platform::RememberTextExtent(lf, text, length, *size);
     return TRUE;
 }
 

@@ -172,31 +172,6 @@ bool BrushOf(HBRUSH brush, QBrush* qbrush);
 QFont FontOf(HFONT font);
 // The font selected into a context, as it was made (SYSTEM_FONT for none).
 const LOGFONTA& ContextLogFont(const HDC__* dc);
-// Starts making the fonts on a thread of its own, before the first font is
-// needed: the desktop's font configuration at once (also before the
-// application object is made); PrepareDialogFont, once the object is made,
-// hands the dialog font over. The first font waits for that thread,
-// and so does FinishFonts, before the application object goes.
-void PrepareFonts();
-void PrepareDialogFont();
-void FinishFonts();
-
-// Text measures remembered from earlier starts (MeasureCache.cpp), in a
-// cache folder of the given name. Open reads them before the application
-// object is made and says whether there are any; whether they still hold is
-// found out meanwhile, and Check, once the object is made, says whether any
-// can be used. Until the program needs its first real font,
-// GetTextExtentPoint32A answers from them and remembers what it had to
-// measure.
-bool OpenMeasureCache(const std::string& folderName);
-bool CheckMeasureCache();
-bool MeasuresFromCache();
-void NoteFontsInUse();
-// The remembered measure of the text in the font, while MeasuresFromCache;
-// RememberTextExtent keeps one made meanwhile for the next start.
-bool CachedTextExtent(const LOGFONTA& font, const char* text, int length, SIZE* size);
-void RememberTextExtent(const LOGFONTA& font, const char* text, int length, const SIZE& size);
-
 inline QColor ColorOf(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 inline COLORREF ColorRefOf(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
 

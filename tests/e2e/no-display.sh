@@ -2,8 +2,9 @@
 # The real executable without an X display to run on: with DISPLAY unset, and
 # with DISPLAY naming a display that no server serves, it says so in one line
 # on stderr and exits 1 (not Qt's abort). With a display that answers it
-# starts as usual, a second start answers from the text measures the first
-# one made, and when that display goes away the game ends without a crash.
+# starts as usual and sets up no fonts until the first input comes (a text
+# measures file of an older version stays as it was: nothing reads it), and
+# when that display goes away the game ends without a crash.
 #   no-display.sh PATH-TO-QUORVEL
 set -euo pipefail
 exe=$(readlink -f "$1")
@@ -57,6 +58,10 @@ xpid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(head -n1 "$work/display")"
+# What an older version kept: left alone, never read.
+mkdir -p "$XDG_CACHE_HOME/Quorvel"
+printf 'text measures 1\nfiles x\ndesktop y\n30000 30000 00\n' >"$work/old-measures"
+cp "$work/old-measures" "$XDG_CACHE_HOME/Quorvel/text-measures"
 "$exe" >"$work/out" 2>"$work/err" &
 gpid=$!
 timeout 20 xdotool search --sync --onlyvisible --name '^Quorvel 1.0.0.2$' >/dev/null ||
@@ -64,19 +69,20 @@ timeout 20 xdotool search --sync --onlyvisible --name '^Quorvel 1.0.0.2$' >/dev/
 if grep -q "needs an X display" "$work/err"; then fail "refused a display that answers: $(cat "$work/err")"; fi
 echo "ok: the board starts on $DISPLAY"
 
-# The next start finds the text measures the first one made and sets up no
-# fonts: fontconfig maps its cache files only when the fonts are set up.
+# No font is set up for the board, not even on a first start: fontconfig
+# maps its cache files only when the fonts are set up. The pointer over the
+# board, the first input, sets them up: the board's link is measured then.
 font_caches() { grep -c '\.cache-[0-9]*$' "/proc/$1/maps" || true; }
-[ "$(font_caches "$gpid")" -gt 0 ] || fail "the first start mapped no font cache: the check would prove nothing"
-[ -s "$XDG_CACHE_HOME/Quorvel/text-measures" ] || fail "the first start kept no text measures"
-kill "$gpid"
-wait "$gpid" 2>/dev/null || true
-"$exe" >"$work/out" 2>"$work/err" &
-gpid=$!
-timeout 20 xdotool search --sync --onlyvisible --name '^Quorvel 1.0.0.2$' >/dev/null ||
-  fail "no board window at the second start; stderr: $(cat "$work/err")"
-[ "$(font_caches "$gpid")" -eq 0 ] || fail "the second start set up the fonts: $(grep '\.cache-' "/proc/$gpid/maps")"
-echo "ok: the second start answers from the remembered measures"
+sleep 0.5
+[ "$(font_caches "$gpid")" -eq 0 ] || fail "the board's start set up the fonts: $(grep '\.cache-' "/proc/$gpid/maps")"
+wid=$(xdotool search --onlyvisible --name '^Quorvel 1.0.0.2$' | head -n1)
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+xdotool mousemove $((X + 137)) $((Y + 360)) sleep 0.1 mousemove $((X + 140)) $((Y + 362))
+for _ in $(seq 100); do [ "$(font_caches "$gpid")" -gt 0 ] && break; sleep 0.05; done
+[ "$(font_caches "$gpid")" -gt 0 ] || fail "the first input set up no fonts: the check would prove nothing"
+kill -0 "$gpid" 2>/dev/null || fail "the game ended at the first input; stderr: $(cat "$work/err")"
+cmp -s "$work/old-measures" "$XDG_CACHE_HOME/Quorvel/text-measures" || fail "the old text measures file changed"
+echo "ok: no font until the first input; the old text measures file left as it was"
 
 # The X server goes away under the running board: Qt's xcb platform ends the
 # program with exit(1), and the program ends there, without destroying its

@@ -4,7 +4,8 @@
 // alignment bits, the colours of each state read back from the control's
 // pixels, the click on release, leaving before the release, the space key,
 // the focus, visited after a success and not after a failure, and the
-// pointing-hand cursor.
+// pointing-hand cursor; and the fit that waits, on a window cut to a shape
+// that leaves the link out (as the board's), for the first input.
 #include <QImage>
 #include <QTest>
 #include <QToolTip>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -58,7 +60,25 @@ const DialogTemplate kHost = {WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT
                               8,
                               kHostItems,
                               static_cast<int>(std::size(kHostItems))};
-const platform::DialogTemplateEntry kTemplates[] = {{kHostId, &kHost}};
+// The board's link: a left-aligned text near the top-left corner of a window
+// without a caption, which its shape leaves out.
+constexpr int kShapedId = 9402;
+constexpr int IDC_CORNER = 2010;
+const DialogItemTemplate kShapedItems[] = {
+    {kText | SS_LEFT, 0, 2, 1, 64, 8, IDC_CORNER, "STATIC", "http://www.corner.example"},
+};
+const DialogTemplate kShaped = {WS_POPUP | DS_MODALFRAME | DS_SETFONT,
+                                0,
+                                0,
+                                0,
+                                200,
+                                200,
+                                "",
+                                "MS Sans Serif",
+                                8,
+                                kShapedItems,
+                                static_cast<int>(std::size(kShapedItems))};
+const platform::DialogTemplateEntry kTemplates[] = {{kHostId, &kHost}, {kShapedId, &kShaped}};
 
 class CHostDlg : public CDialog {
 public:
@@ -82,6 +102,15 @@ protected:
         DDX_Control(dx, IDC_MIDDLE, m_middle);
         DDX_Control(dx, IDC_EMPTY, m_empty);
     }
+};
+
+class CShapedDlg : public CDialog {
+public:
+    CShapedDlg() : CDialog(kShapedId) {}
+    CHyperLink m_link;
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override { DDX_Control(dx, IDC_CORNER, m_link); }
 };
 
 uint32_t Hex(COLORREF c)
@@ -385,6 +414,148 @@ TEST_F(HyperLinkTest, ThePointingHandOverALink)
                                         MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)));
     EXPECT_EQ(::GetCursor(), hand);
     EXPECT_EQ(host.m_left.SendMessage(WM_NCHITTEST, 0, 0), HTCLIENT);
+}
+
+// Whether fontconfig has read its configuration and caches in this process:
+// it maps its cache files then.
+bool FontCachesMapped()
+{
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find("fontconfig") != std::string::npos && line.find(".cache-") != std::string::npos) return true;
+    return false;
+}
+
+bool SystemFontCachesExist()
+{
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator("/var/cache/fontconfig", ignored))
+        if (entry.path().filename().string().find(".cache-") != std::string::npos) return true;
+    return false;
+}
+
+struct Placed {
+    CRect window;  // in the parent's client coordinates
+    CRect client;
+    CRect tool;
+};
+
+Placed PlaceOf(CHyperLink& link)
+{
+    Placed p;
+    link.GetWindowRect(p.window);
+    link.GetParent()->ScreenToClient(p.window);
+    link.GetClientRect(p.client);
+    char tip[80] = "";
+    TOOLINFOA info{};
+    info.cbSize = sizeof(info);
+    info.hwnd = link.m_hWnd;
+    info.uId = 1;
+    info.lpszText = tip;
+    if (link.GetToolTip().SendMessage(TTM_GETTOOLINFOA, 0, reinterpret_cast<LPARAM>(&info))) p.tool = info.rect;
+    return p;
+}
+
+// A link that lies outside its window's shape is not measured when the
+// window is shown: no font is made until the first input, and before that
+// input is handled it has the place it has when it is fitted at once, as a
+// link attached after the first input is.
+TEST(HyperLinkOutsideTheShapeTest, IsFittedBeforeTheFirstInputAndNotBefore)
+{
+    platform::RegisterDialogTemplates(kTemplates, std::size(kTemplates));
+    CShapedDlg shaped;
+    ASSERT_TRUE(shaped.Create(kShapedId));
+    CRect unfitted;
+    shaped.m_link.GetWindowRect(unfitted);
+    shaped.ScreenToClient(unfitted);
+    EXPECT_EQ(unfitted, CRect(3, 2, 99, 15)) << "the template's place in pixels";
+    EXPECT_TRUE(shaped.m_link.IsFitPutOff());
+    // The shape leaves the top-left corner out.
+    HRGN shape = ::CreateRectRgn(40, 40, 300, 320);
+    ASSERT_TRUE(shaped.SetWindowRgn(shape, FALSE));
+    shaped.ShowWindow(SW_SHOW);
+    shaped.UpdateWindow();
+    Pump();
+    EXPECT_TRUE(shaped.m_link.IsFitPutOff()) << "shown, but outside the shape";
+    EXPECT_EQ(PlaceOf(shaped.m_link).window, unfitted);
+    EXPECT_FALSE(FontCachesMapped()) << "no font was made for the shown window";
+
+    // The first input, here a move of the mouse over the window.
+    QTest::mouseMove(platform::WidgetOf(shaped.m_hWnd), QPoint(150, 150));
+    Pump();
+    EXPECT_FALSE(shaped.m_link.IsFitPutOff());
+    const Placed late = PlaceOf(shaped.m_link);
+    EXPECT_NE(late.window, unfitted);
+    EXPECT_EQ(late.window.TopLeft(), unfitted.TopLeft()) << "a left-aligned link keeps its left and top";
+    EXPECT_EQ(late.tool, late.client) << "the tip covers the fitted link";
+    if (SystemFontCachesExist()) {
+        EXPECT_TRUE(FontCachesMapped()) << "measured at that input";
+    }
+
+    // Attached after the first input: fitted at once, to the same place.
+    CShapedDlg again;
+    ASSERT_TRUE(again.Create(kShapedId));
+    EXPECT_FALSE(again.m_link.IsFitPutOff());
+    const Placed early = PlaceOf(again.m_link);
+    EXPECT_EQ(early.window, late.window);
+    EXPECT_EQ(early.client, late.client);
+    EXPECT_EQ(early.tool, late.tool);
+
+    // The measure itself, as the fit makes it: the text's extent in the
+    // link's font, plus the borders.
+    CString text;
+    again.m_link.GetWindowText(text);
+    CDC* dc = again.m_link.GetDC();
+    CFont* oldFont = dc->SelectObject(again.m_link.GetFont());
+    const CSize extent = dc->GetTextExtent(text);
+    dc->SelectObject(oldFont);
+    again.m_link.ReleaseDC(dc);
+    EXPECT_EQ(late.window.Size(), extent + (late.window.Size() - late.client.Size()));
+    again.DestroyWindow();
+    shaped.DestroyWindow();
+    Pump();
+}
+
+// Without a shape, or where the shape takes some of the link in, a link
+// waiting on a hidden window is fitted as the window is shown, before its
+// first paint; SetUrl on a waiting link fits it first.
+TEST(HyperLinkOutsideTheShapeTest, IsFittedWhenShownWhereItCanBeSeen)
+{
+    platform::RegisterDialogTemplates(kTemplates, std::size(kTemplates));
+    struct Case {
+        const char* name;
+        HRGN (*shape)();
+    };
+    const Case cases[] = {
+        {"no shape", []() -> HRGN { return nullptr; }},
+        {"a shape over the link", []() { return ::CreateRectRgn(0, 0, 20, 20); }},
+    };
+    CRect fitted;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CShapedDlg shaped;
+        ASSERT_TRUE(shaped.Create(kShapedId));
+        EXPECT_TRUE(shaped.m_link.IsFitPutOff());
+        if (HRGN shape = c.shape()) {
+            ASSERT_TRUE(shaped.SetWindowRgn(shape, FALSE));
+        }
+        shaped.ShowWindow(SW_SHOW);
+        EXPECT_FALSE(shaped.m_link.IsFitPutOff());
+        const Placed p = PlaceOf(shaped.m_link);
+        EXPECT_EQ(p.tool, p.client);
+        if (fitted.IsRectNull()) fitted = p.window;
+        EXPECT_EQ(p.window, fitted);
+        EXPECT_NE(p.window, CRect(3, 2, 99, 15));
+        shaped.DestroyWindow();
+    }
+    CShapedDlg hidden;
+    ASSERT_TRUE(hidden.Create(kShapedId));
+    ASSERT_TRUE(hidden.m_link.IsFitPutOff());
+    hidden.m_link.SetUrl("http://elsewhere.example/");
+    EXPECT_FALSE(hidden.m_link.IsFitPutOff());
+    EXPECT_EQ(PlaceOf(hidden.m_link).window, fitted);
+    hidden.DestroyWindow();
+    Pump();
 }
 
 }  // namespace
