@@ -12,6 +12,8 @@ const char* const BUTTON_NAMES[CSkinAccessible::BUTTON_COUNT] = {"Repeat", "Star
 CSkinAccessible::CSkinAccessible(CSkinPad* pads, CSkinButton* buttons) : m_pPads(pads), m_pButtons(buttons)
 {
     for (bool& lit : m_bLit) lit = false;
+    // A button announces its own presses and releases.
+    for (int j = 0; j < BUTTON_COUNT; ++j) m_pButtons[j].m_idAccChild = PAD_COUNT + 1 + j;
 }
 
 void CSkinAccessible::SetLit(int pad, bool lit)

@@ -1,7 +1,8 @@
 // What assistive tools learn of the board's pads and skin buttons, which are
 // drawn on the board and are no windows: the board hands this object out for
 // WM_GETOBJECT. Elements 1 to 4 are the pads by their colour, 5 to 8 the
-// skin buttons by what they do; a lit pad and a held button are pressed.
+// skin buttons by what they do; a lit pad and a held button are pressed, and
+// each change of that is announced.
 #pragma once
 
 #include "platform/Windows.h"

@@ -4,7 +4,8 @@
 #include "skin/ResultCodes.h"
 
 CSkinButton::CSkinButton()
-    : m_bPressed(false), m_x(0), m_y(0), m_hMemDC(nullptr), m_hWndBoard(nullptr), m_cx(0), m_cy(0), m_hRgn(nullptr)
+    : m_bPressed(false), m_idAccChild(0), m_x(0), m_y(0), m_hMemDC(nullptr), m_hWndBoard(nullptr), m_cx(0), m_cy(0),
+      m_hRgn(nullptr)
 {
 }
 
@@ -65,6 +66,7 @@ bool CSkinButton::Press()
     Paint();
     if (normal) SelectObject(m_hMemDC, normal);
     m_bPressed = true;
+    if (m_idAccChild) NotifyWinEvent(EVENT_OBJECT_STATECHANGE, m_hWndBoard, OBJID_CLIENT, m_idAccChild);
     return true;
 }
 
@@ -73,6 +75,7 @@ bool CSkinButton::Release()
     if (m_bPressed) {
         Paint();
         m_bPressed = false;
+        if (m_idAccChild) NotifyWinEvent(EVENT_OBJECT_STATECHANGE, m_hWndBoard, OBJID_CLIENT, m_idAccChild);
     }
     return true;
 }

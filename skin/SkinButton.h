@@ -23,6 +23,9 @@ public:
     bool Contains(const POINT& point) const;
 
     bool m_bPressed;
+    // The button's element in the board's IAccessible, told of each change
+    // of m_bPressed; 0 for none.
+    LONG m_idAccChild;
     int m_x;
     int m_y;
     CBitmap m_bmpNormal;

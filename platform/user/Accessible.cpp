@@ -4,25 +4,29 @@
 // window describes with an IAccessible (the board's pads and skin buttons),
 // and the few Qt widget controls whose own interfaces say too little (radio
 // buttons without Qt's grouping, the trackbar's value, edits named by their
-// label). Controls that the window region hides are left out.
+// label). Controls that the window region hides are left out: they are no
+// valid objects, and the focus that one of them keeps is its window's.
 //
-// Nothing here runs before an assistive tool asks: Qt creates an interface
-// only when its bridge (or a test) queries one, and NotifyWinEvent returns at
-// once while accessibility is inactive.
+// Little here runs before an assistive tool asks: Qt creates an interface
+// when its bridge (or a test) queries one, and Qt 6.8 also as a widget is
+// made; NotifyWinEvent returns at once while accessibility is inactive.
 #include "platform/user/Accessible.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
+#include <unordered_set>
 #include <vector>
 
 #include "platform/controls/Controls.h"
@@ -43,6 +47,14 @@ bool g_listeningForTests = false;
 bool Listening()
 {
     return g_listeningForTests || QAccessible::isActive();
+}
+
+// Widgets whose interface Qt asked for before they were known as windows
+// (Qt 6.8 asks while a widget is being made): what it made then is Qt's own.
+std::unordered_set<const QWidget*>& AskedEarly()
+{
+    static std::unordered_set<const QWidget*> widgets;
+    return widgets;
 }
 
 QString Utf8(const std::string& text)
@@ -194,6 +206,30 @@ bool RegionHidden(const QWidget* widget)
     return hwnd && hwnd->widget.data() == widget && HiddenByWindowRegion(hwnd);
 }
 
+// The widget of the shown window that holds the focus for a control of it
+// that the window region hides (the board for its invisible button), or null.
+QWidget* HiddenFocusOwner()
+{
+    QWidget* focus = QApplication::focusWidget();
+    HWND hwnd = focus ? WindowOfWidget(focus) : nullptr;
+    if (!hwnd || hwnd->widget.data() != focus || !HiddenByWindowRegion(hwnd)) return nullptr;
+    while (hwnd->parent && HiddenByWindowRegion(hwnd)) hwnd = hwnd->parent;
+    return hwnd->widget;
+}
+
+// Qt drops its own announcement of a hidden control's focus (the control is
+// no valid object); the window announces the focus as its own, after Qt.
+void AnnounceHiddenFocus()
+{
+    if (!Listening() || !HiddenFocusOwner()) return;
+    QTimer::singleShot(0, qApp, []() {
+        if (QWidget* owner = Listening() ? HiddenFocusOwner() : nullptr) {
+            QAccessibleEvent focus(owner, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+        }
+    });
+}
+
 class ElementAccessible;
 
 // A window the layer draws itself: a dialog, the board, a static, an
@@ -204,7 +240,11 @@ public:
     WindowAccessible(QWidget* widget, HWND hwnd) : QAccessibleWidget(widget, WindowRole(hwnd)), m_hwnd(hwnd) {}
 
     HWND Hwnd() const { return IsLiveWindow(m_hwnd) ? m_hwnd : nullptr; }
-    bool isValid() const override { return QAccessibleWidget::isValid() && Hwnd(); }
+    bool isValid() const override
+    {
+        HWND hwnd = Hwnd();
+        return QAccessibleWidget::isValid() && hwnd && !HiddenByWindowRegion(hwnd);
+    }
 
     QAccessible::Role role() const override
     {
@@ -239,6 +279,7 @@ public:
     {
         QAccessible::State s = QAccessibleWidget::state();
         if (HWND hwnd = Hwnd(); hwnd && HiddenByWindowRegion(hwnd)) s.invisible = true;
+        if (HiddenFocusOwner() == widget()) s.focusable = s.focused = true;
         return s;
     }
 
@@ -392,6 +433,7 @@ class ButtonAccessible : public QAccessibleWidget, public LayerInterface {
 public:
     ButtonAccessible(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
     QAbstractButton* Button() const { return static_cast<QAbstractButton*>(widget()); }
+    bool isValid() const override { return QAccessibleWidget::isValid() && !RegionHidden(widget()); }
     QString text(QAccessible::Text t) const override
     {
         if (t != QAccessible::Name) return QAccessibleWidget::text(t);
@@ -470,7 +512,10 @@ enum class Kind { None, Window, Button, Radio, Slider, Edit };
 Kind KindOf(const QString& className, const QWidget* widget)
 {
     HWND hwnd = WindowOfWidget(widget);
-    if (!hwnd || hwnd->widget.data() != widget) return Kind::None;
+    if (!hwnd || hwnd->widget.data() != widget) {
+        AskedEarly().insert(widget);
+        return Kind::None;
+    }
     if (className == QLatin1String("QPushButton")) return Kind::Button;
     if (className == QLatin1String("QRadioButton")) return Kind::Radio;
     if (className == QLatin1String("QSlider")) return Kind::Slider;
@@ -516,15 +561,28 @@ QAccessibleInterface* InterfaceOf(HWND hwnd, LONG idChild)
 
 }  // namespace
 
+void platform::AccessibleWindowCreating()
+{
+    // After the application's own factory, which Qt asks later, and before
+    // the first widget of a window, which Qt 6.8 asks for as it is made.
+    static const bool installed = [] {
+        QAccessible::installFactory(Factory);
+        if (qApp)
+            QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget*) { AnnounceHiddenFocus(); });
+        return true;
+    }();
+    (void)installed;
+}
+
 void platform::AccessibleWindowCreated(HWND hwnd)
 {
-    // After the application's own factory, which Qt asks later.
-    static const bool installed = (QAccessible::installFactory(Factory), true);
-    (void)installed;
-    // While a tool listens, Qt makes a widget's interface at its first event,
-    // which may come while the window is still being set up: one made then
-    // without knowing the window gives way to this file's own.
-    if (!Listening() || !hwnd->widget) return;
+    AccessibleWindowCreating();
+    if (!hwnd->widget) return;
+    // Qt makes a widget's interface at its first event while a tool listens,
+    // and Qt 6.8 also while the widget is made: one made before the window
+    // was known gives way to this file's own.
+    const bool early = AskedEarly().erase(hwnd->widget.data()) > 0;
+    if (!early && !Listening()) return;
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(hwnd->widget.data());
     if (iface && !dynamic_cast<LayerInterface*>(iface) && FactoryWants(hwnd->widget))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));

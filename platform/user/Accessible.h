@@ -86,9 +86,11 @@ HRESULT SetHwndPropStr(HWND hwnd, DWORD idObject, DWORD idChild, MSAAPROPID idPr
 HRESULT SetHwndProp(HWND hwnd, DWORD idObject, DWORD idChild, MSAAPROPID idProp, LONG value);
 
 namespace platform {
-// Called for every new window once it is known as one: the layer's windows
-// report themselves to Qt's accessibility from then on. It loads nothing:
-// Qt's bridge starts only when an assistive tool asks for it.
+// Called for every new window before its widget is made, and once it is known
+// as one: the layer's windows report themselves to Qt's accessibility from
+// then on. It loads nothing: Qt's bridge starts only when an assistive tool
+// asks for it.
+void AccessibleWindowCreating();
 void AccessibleWindowCreated(HWND hwnd);
 namespace testing {
 // For tests without a bridge (the offscreen platform has none): the layer

@@ -180,6 +180,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     }
 
     QWidget* parentWidget = child ? parent->widget.data() : (hwnd->owner ? hwnd->owner->widget.data() : nullptr);
+    AccessibleWindowCreating();
     QWidget* widget = nullptr;
     if (cls->factory) {
         widget = cls->factory(hwnd, parentWidget);

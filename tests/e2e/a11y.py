@@ -4,9 +4,14 @@
   a11y.py tree TITLE          prints the tree of the game's window named TITLE
   a11y.py check TITLE TABLE   compares that tree with the table in the file
                               TABLE; prints the differences and exits 1
-  a11y.py events SECONDS      prints "ready", then for SECONDS one line
-                              "NAME 1" or "NAME 0" for each change of the
-                              checked state of a button of the board
+  a11y.py events SECONDS      prints "ready", then for SECONDS a line for
+                              each event a screen reader follows:
+                              "checked NAME 1" or "checked NAME 0" for each
+                              change of the checked state of a button of the
+                              board, "focus ROLE | NAME" for each object that
+                              gains the focus ("| not in the tree" added when
+                              its parent does not list it; "focus gone" for
+                              one gone before it could be read)
 
 A table has one line per object in the order of the tree, two spaces of
 indent per level below the window:
@@ -14,7 +19,8 @@ indent per level below the window:
 Fields are compared without the blanks around them; DESCRIPTION "*" (or
 none) matches any; STATES is a comma list of states the object
 has, "-state" for one it must not have. A line "absent NAME" says that no
-object of the game's whole tree has that name.
+object of the game's whole tree has that name. Roles are named as
+at-spi2-core 2.46 names them (newer ones say "button" for "push button").
 """
 import sys
 import time
@@ -23,6 +29,8 @@ import pyatspi
 from gi.repository import GLib
 
 GAME = "Quorvel"
+# Role names that at-spi2-core changed, by their older name.
+ROLES = {"button": "push button"}
 
 
 def game():
@@ -46,6 +54,11 @@ def window(title):
     sys.exit("no window %r of the game; its windows: %r" % (title, names))
 
 
+def role(obj):
+    name = obj.getRoleName()
+    return ROLES.get(name, name)
+
+
 def states(obj):
     return {pyatspi.stateToString(s) for s in obj.getState().getStates()}
 
@@ -58,7 +71,7 @@ def walk(obj, depth=0):
 
 
 def line(depth, obj):
-    return "%s%s | %s | %s" % ("  " * depth, obj.getRoleName(), obj.name, obj.description)
+    return "%s%s | %s | %s" % ("  " * depth, role(obj), obj.name, obj.description)
 
 
 def check(title, table):
@@ -85,12 +98,12 @@ def check(title, table):
             problems.append("more: %s" % line(depth, obj))
             continue
         want_depth, fields = wanted[i]
-        role, name = fields[0], fields[1] if len(fields) > 1 else ""
+        want_role, name = fields[0], fields[1] if len(fields) > 1 else ""
         desc = fields[2] if len(fields) > 2 else "*"
         must = [s for s in (fields[3].split(",") if len(fields) > 3 else []) if s]
         have = states(obj)
         # Fields are compared without the blanks around them.
-        bad = (depth != want_depth or obj.getRoleName() != role or obj.name.strip() != name
+        bad = (depth != want_depth or role(obj) != want_role or obj.name.strip() != name
                or (desc != "*" and obj.description.strip() != desc)
                or any((s[1:] in have) if s.startswith("-") else (s not in have) for s in must))
         if bad:
@@ -112,13 +125,24 @@ def events(seconds):
     def changed(event):
         source = event.source
         try:
-            if source.getRoleName() != "push button" or source.parent.getRoleName() != "frame":
+            if role(source) != "push button" or role(source.parent) != "frame":
                 return
-            print("%s %d" % (source.name, event.detail1), flush=True)
+            print("checked %s %d" % (source.name, event.detail1), flush=True)
         except Exception:  # an object gone meanwhile
             pass
 
+    def focused(event):
+        if not event.detail1:
+            return
+        source = event.source
+        try:
+            where = "" if source.getIndexInParent() >= 0 else " | not in the tree"
+            print("focus %s | %s%s" % (role(source), source.name, where), flush=True)
+        except Exception:  # a menu's item, gone with the menu
+            print("focus gone", flush=True)
+
     pyatspi.Registry.registerEventListener(changed, "object:state-changed:checked")
+    pyatspi.Registry.registerEventListener(focused, "object:state-changed:focused")
     # The listener is known to the registry, and so to the game, once a call
     # to the registry has come back after it.
     game()

@@ -6,9 +6,12 @@
 #   a11y.sh PATH-TO-QUORVEL PATH-TO-XWATCH [WINDOW-MANAGER]
 # The board, the about box, the high-score table, the mail question, the
 # mail dialog and the quit question are checked against tables of roles and
-# names; then three rounds are played, and the pads' checked-state events
-# must come in the order in which the pads lit on the screen (seen by xwatch).
-# A11Y_DUMP=1 prints each tree instead of checking it.
+# names. A listener follows what a screen reader hears meanwhile: each skin
+# button's press and release (by click and by key) as checked-state events,
+# and the focus, which names only objects of the tree (the board itself while
+# its invisible button holds it). Then three rounds are played, and the pads'
+# checked-state events must come in the order in which the pads lit on the
+# screen (seen by xwatch). A11Y_DUMP=1 prints each tree instead of checking it.
 set -euo pipefail
 exe=$1
 xwatch=$(readlink -f "$2")
@@ -65,6 +68,37 @@ menu_item() {  # menu_item KEYS...: the board's menu over the bottom-left pad
   xdotool mousemove "$sx" "$sy" sleep 0.2 click 3 sleep 0.6 key "$@"
 }
 
+# The listener's lines of one kind ("checked" or "focus"), without the kind.
+heard() { sed -n "s/^$1 //p" "$work/events"; }
+checked_seen=0
+
+# announced WHAT...: the next checked-state events are these ("Start 1" ...).
+announced() {
+  local got=()
+  for _ in $(seq 50); do
+    mapfile -t got < <(heard checked | tail -n +$((checked_seen + 1)) | head -n $#)
+    [ ${#got[@]} -ge $# ] && break
+    sleep 0.1
+  done
+  [ "${got[*]}" = "$*" ] || fail_in "the events were
+$(printf '  %s\n' "${got[@]}")
+where the presses were
+$(printf '  %s\n' "$@")"
+  checked_seen=$((checked_seen + $#))
+}
+
+# focused WHAT: the focus is now on that object ("ROLE | NAME").
+focused() {
+  local last=
+  for _ in $(seq 50); do
+    last=$(heard focus | grep -v '^gone$' | tail -n1)
+    [ "$last" = "$1" ] && return 0
+    sleep 0.1
+  done
+  fail_in "the focus is on '$last', not on '$1'; all focus events:
+$(heard focus | sed 's/^/  /')"
+}
+
 click_in() {  # click_in ID DX DY: a click at that point of a window's client area
   local x y
   read -r x y < <(xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}')
@@ -108,19 +142,28 @@ absent Button1
 absent http://www.merovix.com
 TABLE
 
+step="the listener"
+$a11y events 150 >"$work/events" 2>"$work/events.err" &
+e2e_started $!
+listener=$!
+for _ in $(seq 100); do [ -s "$work/events" ] && break; sleep 0.1; done
+[ "$(head -n1 "$work/events")" = ready ] || fail_in "the listener did not start: $(cat "$work/events.err")"
+sleep 0.5
+
 step="the about box"
 menu_item Up Return
 about=$(wait_window '^About Quorvel\.\.\.$' 10) || fail_in "the about box did not show"
 sleep 0.3
 # The credits picture is a link too, though without an address (its
-# control has no text to take one from).
+# control has no text to take one from); the pictures are named by what
+# they show.
 tree 'About Quorvel...' <<'TABLE'
 dialog | About Quorvel...
   push button | OK | | focused
-  link | |
+  link | Quorvel, a memory game of light and sound; pictures, sounds and code by Merovix |
   label | Quorvel Version 1.0.0.1
   label | (c) 2002 Merovix
-  image | |
+  image | Quorvel |
   panel | |
   panel | |
   link | http://www.merovix.com | http://www.merovix.com
@@ -130,11 +173,20 @@ dialog | About Quorvel...
   label | Lukas Brenner
   label | Idea & programming:
 TABLE
+focused "push button | OK"
 xdotool key Escape
 wait_gone "$about" 5 || fail_in "Esc did not close the about box"
+# The invisible button has the focus again: the board is named.
+focused "frame | Quorvel 1.0.0.2"
+
+step="the repeat key"
+# No game yet: the button only shows pressed while the key is down.
+xdotool key r
+announced "Repeat 1" "Repeat 0"
 
 step="the high-score table"
-click_at ${buttons[score]}
+xdotool key h
+announced "Score 1" "Score 0"
 table=$(wait_window '^Best results in - Beginner - mode$' 10) || fail_in "the table did not show"
 sleep 0.3
 tree 'Best results in - Beginner - mode' <<'TABLE'
@@ -150,6 +202,7 @@ dialog | Best results in - Beginner - mode
 TABLE
 xdotool key Return
 wait_gone "$table" 5 || fail_in "Enter did not close the table"
+focused "frame | Quorvel 1.0.0.2"
 
 step="the mail question"
 menu_item s
@@ -198,6 +251,7 @@ wait_gone "$dialog" 5 || fail_in "Esc did not close the mail dialog"
 
 step="the quit question"
 click_at ${buttons[exit]}
+announced "Exit 1" "Exit 0"
 box=$(wait_window '^Question$' 10) || fail_in "the quit question did not show"
 sleep 0.3
 tree 'Question' <<'TABLE'
@@ -210,15 +264,10 @@ alert | Question
 TABLE
 xdotool key n
 wait_gone "$box" 5 || fail_in "No did not close the quit question"
+focused "frame | Quorvel 1.0.0.2"
 
 step="a game"
 start_watch
-$a11y events 60 >"$work/events" 2>"$work/events.err" &
-e2e_started $!
-listener=$!
-for _ in $(seq 100); do [ -s "$work/events" ] && break; sleep 0.1; done
-[ "$(head -n1 "$work/events")" = ready ] || fail_in "the listener did not start: $(cat "$work/events.err")"
-sleep 0.5
 
 # seen SECONDS: the next pad to light and go out on the screen, kept in $lit.
 lit=()
@@ -245,15 +294,21 @@ sleep 1
 
 step="the pads' events"
 names=(Yellow Orange Blue Green)
-want=()
+want=("Start 1" "Start 0")
 for p in "${lit[@]}"; do want+=("${names[p]} 1" "${names[p]} 0"); done
 # The next round's playback may have begun meanwhile.
-mapfile -t got < <(tail -n +2 "$work/events" | head -n ${#want[@]})
+mapfile -t got < <(heard checked | tail -n +$((checked_seen + 1)) | head -n ${#want[@]})
 [ "${got[*]}" = "${want[*]}" ] ||
   fail_in "the events were
 $(printf '  %s\n' "${got[@]}")
-where the screen showed
+where the start button and the screen showed
 $(printf '  %s\n' "${want[@]}")"
+
+step="the focus throughout"
+# Every object that had the focus is in the tree; the invisible button never.
+strays=$(heard focus | grep -e 'not in the tree$' -e '| Button1$' || true)
+[ -z "$strays" ] || fail_in "the focus went to objects a screen reader cannot find:
+$strays"
 kill "$listener" 2>/dev/null || true
 
 step="afterwards"

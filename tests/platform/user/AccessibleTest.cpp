@@ -1,10 +1,14 @@
 // What assistive tools read of the layer's windows through Qt's
 // accessibility, in process: the game's dialog templates by role and name,
-// annotations (names, a slider's value map, links), the simple elements of a
-// window's IAccessible with their announced state changes, and controls that
-// the window region hides. Accessibility is active throughout, as under a
+// with a tool listening and without one (Qt 6.8 makes interfaces while a
+// widget is made, before the layer knows it as a window), annotations
+// (names, a slider's value map, links), the simple elements of a window's
+// IAccessible with their announced state changes, and controls that the
+// window region hides, whose focus is their window's. Mostly as under a
 // screen reader (Qt's update handler stands in for the bridge), so Qt makes
-// interfaces while the windows are being set up.
+// interfaces while the windows are being set up. Qt hands events to an
+// active bridge only, which the offscreen platform has not: what a tool
+// hears is proved end to end (tests/e2e/a11y.sh).
 #include <QAccessible>
 #include <QApplication>
 #include <QWidget>
@@ -95,7 +99,20 @@ protected:
 
 // ---------------------------------------------------------------- templates
 
-TEST_F(AccessibleTest, DialogTemplatesReadAsTheirControls)
+// Listening: the interfaces are made at the windows' first events. Not
+// listening: at the first query, or (Qt 6.8) while each widget is made.
+class AccessibleTemplatesTest : public AccessibleTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        AccessibleTest::SetUp();
+        if (!GetParam()) platform::testing::SetAccessibilityListening(false);
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Tool, AccessibleTemplatesTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Listening" : "Later"; });
+
+TEST_P(AccessibleTemplatesTest, DialogTemplatesReadAsTheirControls)
 {
     using R = QAccessible::Role;
     // The dialog's own name as plain text: GCC 12 at -O3 warns falsely
@@ -135,7 +152,8 @@ TEST_F(AccessibleTest, DialogTemplatesReadAsTheirControls)
         {IDD_NAME,
          {R::Window, "Input"},
          {{R::EditableText, "Your name:"}, {R::Button, "OK"}, {R::Button, "Cancel"}, {R::StaticText, "Your name:"}}},
-        // An owner-drawn OK, a picture, "&&" read as "&", an icon.
+        // An owner-drawn OK, a picture, "&&" read as "&", an icon (named by
+        // the about box itself, which this dialog procedure is not).
         {IDD_ABOUTBOX,
          {R::Window, "About Quorvel..."},
          {{R::Button, "OK"},
@@ -154,11 +172,34 @@ TEST_F(AccessibleTest, DialogTemplatesReadAsTheirControls)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dialog.name);
-        QAccessibleInterface* dialog = Of(OpenDialog(c.id));
+        HWND hwnd = OpenDialog(c.id);
+        if (!GetParam()) platform::testing::SetAccessibilityListening(true);  // a tool that comes later
+        QAccessibleInterface* dialog = Of(hwnd);
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ((Seen{dialog->role(), dialog->text(QAccessible::Name).toStdString()}), (Seen{c.dialog.role, c.dialog.name}));
         EXPECT_EQ(Children(dialog), c.children);
+        if (!GetParam()) platform::testing::SetAccessibilityListening(false);
     }
+}
+
+// The board's template, which keeps an invisible button: it is no object
+// for a tool that comes when the window is there already.
+TEST_P(AccessibleTemplatesTest, TheBoardsTemplateWithoutItsHiddenButton)
+{
+    HWND board = CreateDialogIndirectParamA(nullptr, platform::FindDialogTemplate(IDD_QUORVEL_DIALOG), nullptr,
+                                            &DialogProc, 0);
+    m_windows.push_back(board);
+    SetWindowRgn(board, CreateRectRgn(0, 20, 400, 400), FALSE);  // without the link and the button
+    SetHwndPropStr(GetDlgItem(board, IDC_SLIDER), OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_NAME, "Level");
+    ShowWindow(board, SW_SHOW);
+    Pump();
+    if (!GetParam()) platform::testing::SetAccessibilityListening(true);
+    QAccessibleInterface* iface = Of(board);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::Window);
+    EXPECT_EQ(Children(iface), (std::vector<Seen>{{QAccessible::Slider, "Level"}}));
+    EXPECT_FALSE(Of(GetDlgItem(board, IDC_FOCUS_BUTTON))->isValid());
+    EXPECT_FALSE(Of(GetDlgItem(board, IDC_LINK))->isValid());
 }
 
 TEST_F(AccessibleTest, AnOwnedDialogIsADialog)
@@ -294,6 +335,7 @@ TEST_F(AccessibleTest, ElementsOfAWindowAndTheirStateChanges)
     EXPECT_EQ(Children(board), (std::vector<Seen>{{QAccessible::Button, "Yellow"},
                                                   {QAccessible::Button, "Start"},
                                                   {QAccessible::StaticText, "Level"}}));
+    EXPECT_FALSE(Of(hidden)->isValid()) << "a control the window region hides is no object";
     EXPECT_TRUE(Of(hidden)->state().invisible);
     EXPECT_EQ(Of(hidden)->text(QAccessible::Name).toStdString(), "");
     EXPECT_FALSE(Of(shown)->state().invisible);
@@ -305,9 +347,8 @@ TEST_F(AccessibleTest, ElementsOfAWindowAndTheirStateChanges)
     EXPECT_EQ(board->childAt(origin.x() + 110, origin.y() + 10), board->child(1));
     EXPECT_FALSE(yellow->state().pressed);
 
-    // What a listening bridge is told comes from the state: Qt hands events
-    // only to an active bridge, so the announcements themselves are proved
-    // end to end (tests/e2e/a11y.sh).
+    // Qt's AT-SPI bridge announces the checked state, which follows the
+    // pressed one.
     g_object.lit = true;
     NotifyWinEvent(EVENT_OBJECT_STATECHANGE, hwnd, OBJID_CLIENT, 1);
     EXPECT_TRUE(yellow->state().pressed);
@@ -317,6 +358,16 @@ TEST_F(AccessibleTest, ElementsOfAWindowAndTheirStateChanges)
     NotifyWinEvent(EVENT_OBJECT_STATECHANGE, hwnd, OBJID_CLIENT, 9);  // no such element
     EXPECT_FALSE(yellow->state().checked);
     EXPECT_FALSE(board->child(1)->state().pressed);
+
+    // The hidden button keeps the focus, as the board's does: the window
+    // has it for the tools.
+    SetFocus(hidden);
+    Pump();
+    ASSERT_EQ(GetFocus(), hidden);
+    EXPECT_TRUE(board->state().focused);
+    SetFocus(shown);
+    Pump();
+    EXPECT_FALSE(board->state().focused);
 }
 
 }  // namespace
