@@ -48,15 +48,17 @@ CString ExecutableBaseName()
     return CString(base.empty() ? std::string("Application") : base);
 }
 
-// The first sound of a process is late unless an output is attached before
-// it. Every sound follows some input of the user's, and the pointer's way to
-// a pad or a button takes far longer than the attaching: so the output is
-// attached on the first input, on the sound thread, and a start-up that
-// nobody touches opens no output at all.
-class SoundOnFirstInput : public QObject {
+// A sound is late unless an output is attached before it, and outputs stay
+// attached only for a moment after the last sound (platform/sound/Sound.cpp).
+// Every sound follows some input to the board, and the pointer's way to a
+// pad or a button takes far longer than the attaching: so each input to the
+// board attaches an output, or keeps it attached, on the sound thread. A
+// start-up that nobody touches opens no output at all, nor does input to a
+// dialog (the board is disabled meanwhile).
+class SoundOnInput : public QObject {
 public:
-    explicit SoundOnFirstInput(QObject* application) : QObject(application) {}
-    bool eventFilter(QObject*, QEvent* event) override
+    explicit SoundOnInput(QObject* application) : QObject(application) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
         case QEvent::MouseMove:
@@ -65,12 +67,14 @@ public:
         case QEvent::KeyPress:
         case QEvent::Wheel:
         case QEvent::TouchBegin:
-        case QEvent::TabletPress:
-            if (!event->spontaneous()) break;
-            platform::PrepareSoundOutput();
-            QCoreApplication::instance()->removeEventFilter(this);
-            deleteLater();
+        case QEvent::TabletPress: {
+            if (!event->spontaneous() || !watched->isWidgetType()) break;
+            const QWidget* window = static_cast<QWidget*>(watched)->window();
+            const CWinApp* app = AfxGetApp();
+            const HWND board = app && app->m_pMainWnd ? app->m_pMainWnd->m_hWnd : nullptr;
+            if (board && board->widget == window && window->isEnabled()) platform::PrepareSoundOutput();
             break;
+        }
         default: break;
         }
         return false;
@@ -558,7 +562,7 @@ int AfxWinMain(int argc, char** argv)
     // the idle game; what Qt keeps there (the style's pieces of the slider,
     // icons at other sizes) is cheap to draw again.
     QPixmapCache::setCacheLimit(0);
-    application.installEventFilter(new SoundOnFirstInput(&application));
+    application.installEventFilter(new SoundOnInput(&application));
     CWinApp* app = AfxGetApp();
     // exit() while the application runs (Qt's xcb platform calls it when
     // the X connection breaks) would destroy the static application object

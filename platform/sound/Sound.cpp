@@ -32,8 +32,21 @@
 // ahead, in the same format: a PipeWire stream takes 6 to 10 ms to open and
 // set up (PulseAudio's 2), which a pad's light would show on every tone. The
 // next play of that format takes it while the configuration is unchanged.
+// Outputs are opened ahead in the two formats played last, and before the
+// first play in those of the program's own WAVE resources, most used first.
+//
+// Every output a server connects has a thread of the server's library that
+// wakes about once a second for as long as it stays open. So nothing stays
+// open longer than kLingerTime after the last play or the last
+// PrepareSoundOutput, and the sound thread itself ends then too: a program
+// that waits for its user wakes for nothing. The next call starts it anew.
 #include "platform/sound/Sound.h"
 
+#include "platform/internal/Resources.h"
+#include "platform/sound/Priority.h"
+
+#include <QDir>
+#include <QStringList>
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>
 
@@ -117,8 +130,11 @@ constexpr auto kTailBound = milliseconds(250);
 // The caller waits this much past the sound thread's own deadline, so that
 // a play ending at that deadline is still seen to end.
 constexpr auto kGrace = milliseconds(50);
-// How long the last play's output stays attached while no other play comes.
-constexpr auto kLingerTime = std::chrono::seconds(30);
+// How long the outputs stay attached, and the sound thread runs, while no
+// other play comes.
+constexpr auto kLingerTime = milliseconds(700);
+// Formats kept open ahead.
+constexpr size_t kSpareFormats = 2;
 // PipeWire's pulse server reports a delay that stops short of its end, by
 // a millisecond or two: a delay that stays put this close to where the play
 // ends, for kSettle, ends it too.
@@ -375,12 +391,40 @@ enum class Outcome { Done, NoOutput, Failed };
 
 constexpr PcmFormat kBeepFormat{SND_PCM_FORMAT_S16_LE, 1, kBeepRate};
 
+// The output formats of the program's own WAVE resources, most used first
+// (the formats of kSpareFormats at most); the beep's when it has none.
+std::vector<PcmFormat> ownFormats() {
+    std::vector<std::pair<PcmFormat, int>> counted;
+    const QStringList names = QDir(QStringLiteral(":/res/WAVE")).entryList(QDir::Files);
+    for (const QString& name : names) {
+        bool number = false;
+        const int id = name.toInt(&number);
+        size_t size = 0;
+        const unsigned char* data = number ? platform::EmbeddedResourceData("WAVE", id, &size) : nullptr;
+        WaveImage wave;
+        // The header of a chunk past the end would be read from beyond it.
+        if (!data || size < 12 || le32(data + 4) + 8 > size || !parseWave(data, wave)) continue;
+        const PcmFormat format = outputFormat(wave.pcm);
+        auto found = std::find_if(counted.begin(), counted.end(), [&](const auto& c) { return c.first == format; });
+        if (found == counted.end())
+            counted.emplace_back(format, 1);
+        else
+            ++found->second;
+    }
+    std::stable_sort(counted.begin(), counted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::vector<PcmFormat> formats;
+    for (const auto& c : counted)
+        if (formats.size() < kSpareFormats) formats.push_back(c.first);
+    if (formats.empty()) formats.push_back(kBeepFormat);
+    return formats;
+}
+
 struct Task {
     enum class Kind { Probe, Play, Attach };
-    Task(Kind k, std::unique_ptr<Source> s = {}, PcmFormat f = kBeepFormat) : kind(k), source(std::move(s)), attachFormat(f) {}
+    Task(Kind k, std::unique_ptr<Source> s = {}, std::optional<PcmFormat> f = {}) : kind(k), source(std::move(s)), attachFormat(f) {}
     const Kind kind;
-    const std::unique_ptr<Source> source;  // what a play plays
-    const PcmFormat attachFormat;          // what an attach opens
+    const std::unique_ptr<Source> source;         // what a play plays
+    const std::optional<PcmFormat> attachFormat;  // what an attach opens; none: the first format without one
     // Guarded by the sound thread's mutex.
     bool opened = false;
     bool done = false;
@@ -409,6 +453,7 @@ public:
         }
         if (stalled()) return std::nullopt;
         m_pending = task;
+        startLocked();
         m_cv.notify_all();
         if (m_cv.wait_until(lock, openBy, [&] { return task->opened || task->done; }) &&
             m_cv.wait_until(lock, Clock::now() + length + kTailBound + kGrace, [&] { return task->done; }))
@@ -418,34 +463,49 @@ public:
         return std::nullopt;
     }
 
-    // Starts the task without waiting for it; nothing when the thread is busy.
-    void post(std::shared_ptr<Task> task) {
+    // Opens the outputs ahead, or keeps those open for kLingerTime more;
+    // never waits.
+    void prepare() {
         std::lock_guard lock(m_mutex);
-        if (m_current || m_pending) return;
-        m_pending = std::move(task);
+        m_lingerUntil = std::max(m_lingerUntil, Clock::now() + kLingerTime);
+        if (m_current || m_pending || m_attached) return;
+        m_pending = std::make_shared<Task>(Task::Kind::Attach);
+        startLocked();
         m_cv.notify_all();
     }
 
 private:
-    SoundThread() {
-        std::thread([this] { loop(); }).detach();
-    }
+    SoundThread() = default;
 
     bool stalled() const { return m_current && m_current->abandoned; }
 
+    void startLocked() {
+        if (m_running) return;
+        m_running = true;
+        m_lingerUntil = std::max(m_lingerUntil, Clock::now() + kLingerTime);
+        std::thread([this] { loop(); }).detach();
+    }
+
+    // One run of the thread, from a call until kLingerTime after the last.
+    // Only one runs at a time: the next starts after this one has ended
+    // under the mutex.
     void loop() {
-        alsa.load();
+        if (!m_loaded) {
+            alsa.load();
+            m_loaded = true;
+        }
+        bool raised = false;
         std::unique_lock lock(m_mutex);
         for (;;) {
-            if (m_linger || m_spare)
-                m_cv.wait_until(lock, m_lingerUntil, [&] { return m_pending != nullptr; });
-            else
-                m_cv.wait(lock, [&] { return m_pending != nullptr; });
+            while (!m_pending && Clock::now() < m_lingerUntil) m_cv.wait_until(lock, m_lingerUntil);
             if (!m_pending) {
+                m_attached = false;
                 lock.unlock();
-                closeLinger();
+                closeAll();
                 lock.lock();
-                continue;
+                if (m_pending) continue;  // a call came meanwhile
+                m_running = false;
+                return;
             }
             const std::shared_ptr<Task> task = std::move(m_pending);
             m_pending.reset();
@@ -456,10 +516,24 @@ private:
             task->outcome = outcome;
             task->done = true;
             m_current.reset();
+            m_attached = m_linger || !m_spares.empty();
+            m_lingerUntil = std::max(m_lingerUntil, Clock::now() + kLingerTime);
             // A call that comes meanwhile goes first.
-            if (m_next && !m_pending) m_pending = std::make_shared<Task>(Task::Kind::Attach, nullptr, *m_next);
-            m_next.reset();
+            if (m_wantSpares && !m_pending) {
+                if (const std::optional<PcmFormat> missing = missingSpare())
+                    m_pending = std::make_shared<Task>(Task::Kind::Attach, nullptr, *missing);
+                else
+                    m_wantSpares = false;
+            }
             m_cv.notify_all();
+            if (!raised) {
+                // Once the first caller has been answered: asking may take a
+                // round trip to a daemon.
+                raised = true;
+                lock.unlock();
+                platform::RaiseSoundThreadPriority();
+                lock.lock();
+            }
         }
     }
 
@@ -479,43 +553,79 @@ private:
         snd_pcm_t* pcm = nullptr;
         int err = alsa.snd_pcm_open(&pcm, kDevice, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
         // The last play's output may hold a device that only one can open.
-        if (err == -EBUSY && (m_linger || m_spare)) {
-            closeLinger();
+        if (err == -EBUSY && (m_linger || !m_spares.empty())) {
+            closeAll();
             err = alsa.snd_pcm_open(&pcm, kDevice, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
         }
         return err < 0 ? nullptr : pcm;
     }
 
-    // Both the last play's output and the one opened ahead.
     void closeLinger() {
         if (m_linger) alsa.snd_pcm_close(m_linger);
         m_linger = nullptr;
-        if (m_spare) alsa.snd_pcm_close(m_spare);
-        m_spare = nullptr;
     }
 
-    void keep(snd_pcm_t* pcm) {
-        m_linger = pcm;
-        m_lingerUntil = Clock::now() + kLingerTime;
+    // The last play's output and those opened ahead.
+    void closeAll() {
+        closeLinger();
+        for (const Spare& spare : m_spares) alsa.snd_pcm_close(spare.pcm);
+        m_spares.clear();
     }
 
-    // The output opened ahead, when it is of that format and ALSA's
-    // configuration is the one it was opened with.
+    // The first of the formats to keep open ahead that has no output yet.
+    std::optional<PcmFormat> missingSpare() {
+        if (m_formats.empty()) m_formats = ownFormats();
+        for (const PcmFormat& format : m_formats)
+            if (std::none_of(m_spares.begin(), m_spares.end(), [&](const Spare& s) { return s.format == format; })) return format;
+        return std::nullopt;
+    }
+
+    // The format goes first among those kept open ahead.
+    void played(const PcmFormat& format) {
+        if (m_formats.empty()) m_formats = ownFormats();
+        m_formats.erase(std::remove(m_formats.begin(), m_formats.end(), format), m_formats.end());
+        m_formats.insert(m_formats.begin(), format);
+        if (m_formats.size() > kSpareFormats) m_formats.resize(kSpareFormats);
+        // An output of a format no longer kept goes.
+        for (auto it = m_spares.begin(); it != m_spares.end();) {
+            if (std::find(m_formats.begin(), m_formats.end(), it->format) != m_formats.end()) {
+                ++it;
+                continue;
+            }
+            alsa.snd_pcm_close(it->pcm);
+            it = m_spares.erase(it);
+        }
+    }
+
+    // The output opened ahead in that format, while ALSA's configuration is
+    // the one it was opened with.
     snd_pcm_t* takeSpare(const PcmFormat& format) {
-        if (!m_spare || !(m_spareFormat == format) || alsa.snd_config_update() != 0) return nullptr;
-        snd_pcm_t* pcm = m_spare;
-        m_spare = nullptr;
+        if (m_spares.empty()) return nullptr;
+        if (alsa.snd_config_update() != 0) {
+            for (const Spare& spare : m_spares) alsa.snd_pcm_close(spare.pcm);
+            m_spares.clear();
+            return nullptr;
+        }
+        auto found = std::find_if(m_spares.begin(), m_spares.end(), [&](const Spare& s) { return s.format == format; });
+        if (found == m_spares.end()) return nullptr;
+        snd_pcm_t* pcm = found->pcm;
+        m_spares.erase(found);
         return pcm;
     }
 
     Outcome execute(Task& task) {
-        const PcmFormat wanted = task.source ? task.source->format() : task.attachFormat;
-        snd_pcm_t* pcm = task.kind == Task::Kind::Play ? takeSpare(wanted) : nullptr;
-        PcmFormat format = wanted;
+        std::optional<PcmFormat> wanted = task.source ? task.source->format() : task.attachFormat;
+        if (task.kind == Task::Kind::Attach) {
+            if (!wanted) wanted = missingSpare();
+            if (!wanted) return Outcome::Done;
+        }
+        snd_pcm_t* pcm = task.kind == Task::Kind::Play ? takeSpare(*wanted) : nullptr;
+        PcmFormat format = wanted.value_or(kBeepFormat);
         if (!pcm) {
             pcm = open();
             if (!pcm) {
-                closeLinger();
+                closeAll();
+                m_wantSpares = false;
                 return Outcome::NoOutput;
             }
             if (task.kind == Task::Kind::Probe) {
@@ -542,13 +652,12 @@ private:
                 alsa.snd_pcm_close(pcm);
                 return Outcome::Failed;
             }
-            if (m_spare) alsa.snd_pcm_close(m_spare);
-            m_spare = pcm;
-            m_spareFormat = format;
-            m_lingerUntil = Clock::now() + kLingerTime;
+            m_spares.push_back({format, pcm});
+            // Only a server's outputs are worth opening ahead in more formats.
+            m_wantSpares = alsa.snd_pcm_type(pcm) == SND_PCM_TYPE_IOPLUG;
             return Outcome::Done;
         }
-        // This output is attached now: the last ones can go.
+        // This output is attached now: the last play's can go.
         closeLinger();
         if (abandoned(task)) {
             alsa.snd_pcm_close(pcm);
@@ -562,11 +671,13 @@ private:
             // The rest plays out while the output stays attached. Other
             // outputs than a server's drain without blocking (a file output
             // writes what it holds here).
-            if (alsa.snd_pcm_type(pcm) == SND_PCM_TYPE_IOPLUG)
-                m_next = format;
-            else
+            if (alsa.snd_pcm_type(pcm) == SND_PCM_TYPE_IOPLUG) {
+                this->played(format);
+                m_wantSpares = true;
+            } else {
                 alsa.snd_pcm_drain(pcm);
-            keep(pcm);
+            }
+            m_linger = pcm;
         } else {
             alsa.snd_pcm_drop(pcm);
             alsa.snd_pcm_close(pcm);
@@ -574,17 +685,25 @@ private:
         return played ? Outcome::Done : Outcome::Failed;
     }
 
+    struct Spare {
+        PcmFormat format;
+        snd_pcm_t* pcm;
+    };
+
     std::mutex m_mutex;
     std::condition_variable m_cv;
+    // Guarded by the mutex.
     std::shared_ptr<Task> m_pending;
     std::shared_ptr<Task> m_current;
-    // The format of an output to open ahead once the caller has been told.
-    std::optional<PcmFormat> m_next;
-    // The sound thread's own.
-    snd_pcm_t* m_linger = nullptr;
-    snd_pcm_t* m_spare = nullptr;
-    PcmFormat m_spareFormat{};
+    bool m_running = false;   // a thread runs loop()
+    bool m_attached = false;  // it holds an output open
+    bool m_wantSpares = false;
     Clock::time_point m_lingerUntil;
+    // The running thread's own.
+    bool m_loaded = false;
+    snd_pcm_t* m_linger = nullptr;
+    std::vector<Spare> m_spares;
+    std::vector<PcmFormat> m_formats;  // kept open ahead, the last played first
 };
 
 std::optional<Outcome> play(std::unique_ptr<Source> source) {
@@ -615,5 +734,5 @@ BOOL Beep(DWORD dwFreq, DWORD dwDuration) {
 }
 
 void platform::PrepareSoundOutput() {
-    SoundThread::get().post(std::make_shared<Task>(Task::Kind::Attach));
+    SoundThread::get().prepare();
 }
