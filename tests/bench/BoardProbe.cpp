@@ -9,7 +9,8 @@
 //                                                how long pad 0 stays lit on screen after a
 //                                                click, against the length of its tone WAVE
 //   board_probe sample PID MS                    every MS: the wall clock in ms, the live
-//                                                threads and the wake-ups so far, until PID ends
+//                                                threads, the wake-ups so far and the threads
+//                                                that woke (NAME:COUNT,...), until PID ends
 //   board_probe wave   WAVE...                   each wave's length in ms
 // --core N runs the program on that core alone, as taskset -c N would, without
 // a taskset process of its own in the timed start. PICTURES is the folder of the bitmaps (res/bitmaps). The board is on
@@ -282,23 +283,40 @@ int Startup(Display* display, const char* program, const std::vector<Probe>& pro
 }
 
 // Looks at a running process from outside: reading its /proc files wakes
-// none of its threads. Wake-ups are counted as the idle mode counts them.
+// none of its threads. Wake-ups are counted as the idle mode counts them;
+// each line ends with the threads that woke since the line before, by name.
 int Sample(pid_t pid, int intervalMs)
 {
     std::signal(SIGPIPE, SIG_IGN);
-    const std::string status = "/proc/" + std::to_string(pid) + "/status";
+    const std::string proc = "/proc/" + std::to_string(pid);
     std::map<long, long> last = Switches(pid);
     long wakeUps = 0;
     long ended = 0;
     auto due = Clock::now();
-    while (access(status.c_str(), F_OK) == 0 && StatusField(status, "State").find("zombie") == std::string::npos) {
+    while (access((proc + "/status").c_str(), F_OK) == 0 &&
+           StatusField(proc + "/status", "State").find("zombie") == std::string::npos) {
         const std::map<long, long> now = Switches(pid);
         if (now.empty()) break;
         wakeUps += WakeUps(last, now, &ended);
+        std::map<std::string, long> woke;
+        for (const auto& [tid, n] : now) {
+            const auto it = last.find(tid);
+            const long d = it == last.end() ? n : n - it->second;
+            if (d <= 0) continue;
+            std::ifstream comm(proc + "/task/" + std::to_string(tid) + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            for (char& c : name)
+                if (c == ' ' || c == ',' || c == ':') c = '_';
+            woke[name.empty() ? "?" : name] += d;
+        }
         last = now;
+        std::string names;
+        for (const auto& [name, n] : woke) names += (names.empty() ? "" : ",") + name + ":" + std::to_string(n);
         const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::system_clock::now().time_since_epoch());
-        if (std::printf("%lld %zu %ld\n", static_cast<long long>(wall.count()), now.size(), wakeUps) < 0 ||
+        if (std::printf("%lld %zu %ld %s\n", static_cast<long long>(wall.count()), now.size(), wakeUps,
+                        names.empty() ? "-" : names.c_str()) < 0 ||
             std::fflush(stdout) != 0)
             return 0;
         due += std::chrono::milliseconds(intervalMs);

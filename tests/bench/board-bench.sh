@@ -354,11 +354,20 @@ if has game; then
       printf "%-11s %7s %7s %7s %7s %7s %7s %7s\n" "" before "" dialog "" box after "idle"
     fi
     printf "%-11s %7s %7s %7s %7s %7s %7s %7s\n" "$server" "${row[@]}" "$minimal_rate"
+    # Which threads woke, per second, in each phase that woke at all.
+    for phase in idle-before play name table idle-after about; do
+      from=$(at "$phase-from") to=$(at "$phase-to")
+      [ "$phase" = play ] && to=$(at game-end)
+      [ -n "$from" ] && [ -n "$to" ] || continue
+      who=$(awk -v a="$from" -v b="$to" '$1 > a && $1 <= b && $4 != "-" { n = split($4, t, ","); for (i = 1; i <= n; i++) { split(t[i], kv, ":"); w[kv[1]] += kv[2] } }
+        END { for (k in w) printf "%.1f %s\n", w[k] * 1000 / (b - a), k }' "$out/samples" | sort -rg | head -n 4 | awk '{ printf "%s%s %s/s", (NR > 1 ? ", " : ""), $2, $1 }')
+      [ -z "$who" ] || echo "  woke in $phase: $who"
+    done
     idle_threads=$(awk -v a="$(at idle-before-from)" '$1 >= a { print $2; exit }' "$out/samples")
     game_threads=$(awk -v a="$(at play-from)" -v b="$(at game-end)" '$1 >= a && $1 <= b && $2 > m { m = $2 } END { print m + 0 }' "$out/samples")
-    back=$(awk -v e="$(at game-end)" -v n="$idle_threads" '$1 >= e && $2 <= n { printf "%.1f s", ($1 - e) / 1000; f = 1; exit }
-      $1 >= e { last = $1 } END { if (!f) printf "not within %.0f s", (last - e) / 1000 }' "$out/samples")
-    echo "  threads on $server: $idle_threads idle (minimal window $minimal_threads, $(awk -v a="$idle_threads" -v b="$minimal_threads" 'BEGIN { printf "%.2fx", a / b }')), up to $game_threads during the game, back to $idle_threads $back after the game's end"
+    back=$(awk -v e="$(at game-end)" -v n="$idle_threads" '$1 >= e && $2 <= n { printf "back to %d %.1f s", n, ($1 - e) / 1000; f = 1; exit }
+      $1 >= e { last = $1; k = $2 } END { if (!f) printf "still %d %.0f s", k, (last - e) / 1000 }' "$out/samples")
+    echo "  threads on $server: $idle_threads idle (minimal window $minimal_threads, $(awk -v a="$idle_threads" -v b="$minimal_threads" 'BEGIN { printf "%.2fx", a / b }')), up to $game_threads during the game, $back after the game's end"
   done
   echo "== game: each pad lit on screen against the sound it plays (lit - tone, ms; the pad watcher looks every 2 ms)"
   printf "%-11s %-5s %7s %8s %8s %8s %8s %14s %s\n" server load flashes median min max "|max|" "within 10 ms" "(playback, answer, fanfare medians)"
@@ -465,7 +474,7 @@ if has region; then
   if [ -x "$bench/region_bench" ]; then
     "$bench/region_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
   else
-    echo "region_bench is not built (Google Benchmark missing)"
+    echo "region_bench is not built (build its target; it needs Google Benchmark)"
   fi
 fi
-echo "load average $(load) at the end"
+echo "load average $(load) at the end, after $((SECONDS / 60)) min $((SECONDS % 60)) s"
