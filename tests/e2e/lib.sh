@@ -29,6 +29,14 @@ e2e_cleanup() {
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# A command that ends a script through set -e says which one it was.
+e2e_failed_command() {
+  local rc=$?
+  echo "FAIL: ${BASH_SOURCE[1]##*/}:${BASH_LINENO[0]}: '$BASH_COMMAND' ended with $rc" >&2
+}
+set -o errtrace
+trap e2e_failed_command ERR
+
 # fail_in WHAT: the failure of the current $step of case $case_ (under $wm),
 # with the end of the game's output.
 fail_in() {
