@@ -243,7 +243,7 @@ quit_by_esc() {
     [ -n "$(desk_changed "$work/before-quit.png" "$work/quit.png")" ] || fail_in "no quit question showed"
   else
     desk_key Escape
-    box=$(wait_window '^Question$' 10) || fail_in "no quit question"
+    box=$(desk_window '^Question$' 10) || fail_in "no quit question"
   fi
   sleep 0.3
   step="Yes"
@@ -345,7 +345,7 @@ x)
   click_board "${pad_x[2]}" "${pad_y[2]}" 3
   sleep 0.5
   desk_key Up Return
-  about=$(wait_window '^About Quorvel\.\.\.$' 10) || fail_in "it did not show"
+  about=$(desk_window '^About Quorvel\.\.\.$' 10) || fail_in "it did not show"
   sleep 0.5
   centred "$about" $((desk_w / 2)) $((desk_h / 2)) "the screen"
   desk_key Escape
@@ -362,7 +362,7 @@ x)
 
   step="high-score table"
   click_board ${buttons[score]}
-  table=$(wait_window "$scores_title" 10) || fail_in "it did not show"
+  table=$(desk_window "$scores_title" 10) || fail_in "it did not show"
   sleep 0.5
   centred "$table" $((X + board_w / 2)) $((Y + board_h / 2)) "the board"
   desk_key Return
@@ -380,13 +380,13 @@ x-win)
   watch_fanfare
   stop_watch
   step="name dialog"
-  dlg=$(wait_window '^Input$' 10) || fail_in "it did not show"
+  dlg=$(desk_window '^Input$' 10) || fail_in "it did not show"
   centred "$dlg" $((X + board_w / 2)) $((Y + board_h / 2)) "the board"
   desk_type "Wayland Tester"
   desk_key Return
   wait_gone "$dlg" 5 || fail_in "Enter did not confirm the name"
   step="high-score table"
-  table=$(wait_window "$scores_title" 10) || fail_in "it did not show after the name"
+  table=$(desk_window "$scores_title" 10) || fail_in "it did not show after the name"
   desk_key Escape
   wait_gone "$table" 5 || fail_in "Esc did not close it"
   step="scores.dat"
@@ -396,7 +396,7 @@ x-win)
   [ "$secs" -ge 1 ] && [ "$secs" -le $((ended_at - begun + 2)) ] || fail_in "$secs seconds for a game of $((ended_at - begun))"
   step="exit button"
   click_board ${buttons[exit]}
-  box=$(wait_window '^Question$' 10) || fail_in "no quit question"
+  box=$(desk_window '^Question$' 10) || fail_in "no quit question"
   sleep 0.3
   desk_key Return
   ended 0
@@ -444,12 +444,19 @@ native | no-x)
   desk_steady "$work/table.png" 5 || true
   table_box=$(desk_changed "$work/board.png" "$work/table.png")
   IFS='x+' read -r tw th tx ty <<<"$table_box"
-  # KWin places a dialog over the window it belongs to. Mutter 43 places a
-  # Wayland client's dialog as any new window (at the top left): the game
-  # has no way to ask for more there, so it is only seen to show.
-  if [ "$wm" != mutter ]; then
-    near $((tx + tw / 2)) $((X + board_w / 2)) 4 && near $((ty + th / 2)) $((Y + board_h / 2)) 4 ||
-      fail_in "the table ($table_box) is not over the board's centre ($((X + board_w / 2)),$((Y + board_h / 2)))"
+  # KWin centres a dialog on the window it belongs to; Mutter 48 centres
+  # it across and leaves twice as much of the board below it as above.
+  # Mutter 43 places a Wayland client's dialog as any new window (at the
+  # top left): the game has no way to ask for more there, so it is only
+  # seen to show.
+  top=
+  case "$wm" in
+  kwin) top=$((Y + (board_h - th) / 2)) ;;
+  mutter) [ "$(mutter --version | awk 'NR == 1 { split($2, v, "."); print v[1] }')" -lt 48 ] || top=$((Y + (board_h - th) / 3)) ;;
+  esac
+  if [ -n "$top" ]; then
+    near $((tx + tw / 2)) $((X + board_w / 2)) 4 && near "$ty" "$top" 4 ||
+      fail_in "the table ($table_box) is not where $wm puts a dialog of the board at $X,$Y (its top at $top, centred across)"
   fi
   desk_key Return
   for _ in $(seq 20); do

@@ -14,6 +14,7 @@
 #   desk_below                a window on XWayland under where the board shows,
 #                             which logs the clicks it gets; sets BX BY BW BH
 #                             (screen comparisons leave out its title bar)
+#   desk_window REGEX SECONDS an X client window of that name, not its frame
 #   desk_board_at BACKDROP    finds the board on screen by its pixels against a
 #                             screenshot taken before it showed; sets X Y
 # Coordinates are the compositor's own (those of its XWayland root); the
@@ -201,6 +202,22 @@ desk_board_at() {
   return 1
 }
 
+# desk_window REGEX SECONDS: prints the id of a visible client window of
+# that name on XWayland: the one the window manager manages (it has
+# WM_STATE). Mutter 48 draws X frames in a client of its own, and each frame
+# window there carries the name of the window it frames, without the frame
+# extents, and larger by invisible borders.
+desk_window() {
+  local id
+  for _ in $(seq $(($2 * 10))); do
+    for id in $(xdotool search --onlyvisible --name "$1" 2>/dev/null); do
+      xprop -id "$id" WM_STATE 2>/dev/null | grep -q 'window state' && { echo "$id"; return 0; }
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
 # desk_below: xev on XWayland, 1000 x 800 at 200,100 as asked (the
 # compositor places it), under where the board shows; it logs its events to
 # $work/below.log. Sets BX BY BW BH to its inside.
@@ -208,8 +225,7 @@ desk_below() {
   xev -geometry 1000x800+200+100 -name below -event button >>"$work/below.log" 2>&1 &
   e2e_started $!
   local id
-  id=$(timeout 20 xdotool search --sync --onlyvisible --name '^below$' | head -n1) || true
-  [ -n "$id" ] || fail "the window below did not show on $desk"
+  id=$(desk_window '^below$' 20) || fail "the window below did not show on $desk"
   read -r BX BY BW BH < <(xwininfo -id "$id" |
     awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}')
   below_id=$id
