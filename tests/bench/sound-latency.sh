@@ -25,13 +25,15 @@ plays=8
 games=1
 servers=pulseaudio,pipewire
 loads=idle,busy
-while getopts "s:n:g:a:L:" opt; do
+raise_tools=
+while getopts "s:n:g:a:L:r" opt; do
   case $opt in
     s) stages=$OPTARG ;;
     n) plays=$OPTARG ;;
     g) games=$OPTARG ;;
     a) servers=$OPTARG ;;
     L) loads=$OPTARG ;;
+    r) raise_tools=1 ;;
     *) exit 2 ;;
   esac
 done
@@ -130,6 +132,9 @@ if has game; then
           e2e_begin
           e2e_x
           if [ "$server" = pipewire ]; then e2e_pipewire; else e2e_sound; fi
+          # -r: what looks at the game (the X server, the pad watcher) and the
+          # sound server run round-robin real-time, above the load.
+          tools=("${e2e_pids[@]}")
           case_="game on $server, $load"
           step=start-up
           pad_x=(137 360 137 360)
@@ -152,6 +157,9 @@ if has game; then
           fi
           echo "$(cut -d' ' -f1 /proc/loadavg)" >"$out/load"
           start_watch
+          if [ -n "$raise_tools" ]; then
+            for pid in "${tools[@]}" "${e2e_pids[-1]}"; do chrt -a -r -p 20 "$pid"; done
+          fi
           step="start button"
           click_at 214 119
           for k in 1 2 3 4 5 6 7 8 9; do

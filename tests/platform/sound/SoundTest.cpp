@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,7 +23,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -755,5 +758,98 @@ TEST_P(ServerTest, VanishedServerIsNoOutput) {
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServerTest, ::testing::Values(Server::PulseAudio, Server::PipeWire, Server::PipeWireGraph),
                          [](const auto& info) { return serverName(info.param); });
+
+// ---- nothing left running once the sounds are over --------------------------
+
+// The process's threads, each with its context switches so far: every sleep
+// after a wake-up is one.
+std::map<long, long> threadSwitches() {
+    std::map<long, long> threads;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream status(task.path() / "status");
+        long sum = 0;
+        for (std::string line; std::getline(status, line);)
+            if (line.find("ctxt_switches:") != std::string::npos) sum += std::atol(line.c_str() + line.find(':') + 1);
+        threads[std::atol(task.path().filename().c_str())] = sum;
+    }
+    return threads;
+}
+
+struct QuietCase {
+    const char* name;
+    std::function<bool(const char* tone)> calls;  // what the program did before it waits
+};
+
+void PrintTo(const QuietCase& c, std::ostream* os) { *os << c.name; }
+
+bool playTone(const char* tone) { return sndPlaySoundA(tone, SND_MEMORY | SND_NODEFAULT) == TRUE; }
+
+std::vector<QuietCase> quietCases() {
+    return {
+        {"Tone", playTone},
+        {"PreparedOnly", [](const char*) {
+             platform::PrepareSoundOutput();
+             return true;
+         }},
+        {"PreparedThenTones", [](const char* tone) {
+             platform::PrepareSoundOutput();
+             usleep(100000);  // the pointer's way to a pad
+             return auxGetNumDevs() == 1 && playTone(tone) && playTone(tone);
+         }},
+        {"Beep", [](const char*) { return Beep(440, 200) == TRUE; }},
+        {"PreparedDuringTheLastTone", [](const char* tone) {
+             auto input = std::async(std::launch::async, [] {
+                 usleep(200000);
+                 platform::PrepareSoundOutput();
+             });
+             const bool played = playTone(tone);
+             input.wait();
+             return played;
+         }},
+    };
+}
+
+class QuietTest : public SoundServerTest, public ::testing::WithParamInterface<std::tuple<Server, QuietCase>> {
+    Server server() const override { return std::get<0>(GetParam()); }
+};
+
+// After the calls a program makes before a dialog waits for its user, the
+// sound layer's threads and outputs (a server's library runs a thread per
+// output, which wakes every second or so) end within moments: the process is
+// back to its threads before the first sound, and over the next 2 s no thread
+// but this one wakes at all. Then a sound plays as before, and goes quiet
+// again. The time to quiet is reported, not asserted (5 s at most).
+TEST_P(QuietTest, ThreadsEndAndNothingWakes) {
+    usePulse();
+    const Exact tone(riff({{"fmt ", fmtBody(1, 1, 22050, 8)}, {"data", kTone}}));
+    const std::map<long, long> before = threadSwitches();
+    const long self = static_cast<long>(syscall(SYS_gettid));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(std::get<1>(GetParam()).calls(tone.get()));
+        const auto called = std::chrono::steady_clock::now();
+        std::map<long, long> now = threadSwitches();
+        for (int i = 0; i < 500 && now.size() > before.size(); ++i) {
+            usleep(10000);
+            now = threadSwitches();
+        }
+        std::printf("threads back to %zu %.0f ms after the calls\n", now.size(),
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - called).count());
+        EXPECT_EQ(now.size(), before.size()) << "threads of the sound layer still run";
+        sleep(2);
+        const std::map<long, long> later = threadSwitches();
+        long woke = 0;
+        for (const auto& [thread, switches] : later) {
+            if (thread == self) continue;
+            const auto earlier = now.find(thread);
+            woke += switches - (earlier == now.end() ? 0 : earlier->second);
+        }
+        EXPECT_EQ(woke, 0) << "wake-ups of other threads than the test's own over 2 s";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, QuietTest, ::testing::Combine(::testing::Values(Server::PulseAudio, Server::PipeWire), ::testing::ValuesIn(quietCases())),
+                         [](const auto& info) { return serverName(std::get<0>(info.param)) + std::get<1>(info.param).name; });
 
 }  // namespace
