@@ -360,7 +360,7 @@ if has game; then
       [ "$phase" = play ] && to=$(at game-end)
       [ -n "$from" ] && [ -n "$to" ] || continue
       who=$(awk -v a="$from" -v b="$to" '$1 > a && $1 <= b && $4 != "-" { n = split($4, t, ","); for (i = 1; i <= n; i++) { split(t[i], kv, ":"); w[kv[1]] += kv[2] } }
-        END { for (k in w) printf "%.1f %s\n", w[k] * 1000 / (b - a), k }' "$out/samples" | sort -rg | head -n 4 | awk '{ printf "%s%s %s/s", (NR > 1 ? ", " : ""), $2, $1 }')
+        END { for (k in w) if (w[k] * 1000 / (b - a) >= 0.05) printf "%.1f %s\n", w[k] * 1000 / (b - a), k }' "$out/samples" | sort -rg | head -n 4 | awk '{ printf "%s%s %s/s", (NR > 1 ? ", " : ""), $2, $1 }')
       [ -z "$who" ] || echo "  woke in $phase: $who"
     done
     idle_threads=$(awk -v a="$(at idle-before-from)" '$1 >= a { print $2; exit }' "$out/samples")
