@@ -17,9 +17,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <type_traits>
 
 namespace {
 
@@ -129,19 +130,16 @@ private:
     DBusConnection* m_connection = nullptr;
 };
 
-std::atomic<pid_t> g_realtimeThread{0};
-
-// Past the soft limit of RLIMIT_RTTIME: the thread that ran that long goes
-// back to the normal policy (the hard limit would end the process).
+// Past the soft limit of RLIMIT_RTTIME: the thread that ran that long (the
+// signal goes to it) goes back to the normal policy; the hard limit would
+// end the process.
 void onCpuLimit(int) {
-    const pid_t thread = g_realtimeThread.load();
-    if (thread <= 0) return;
     sched_param normal{};
-    syscall(SYS_sched_setscheduler, thread, SCHED_OTHER, &normal);
+    syscall(SYS_sched_setscheduler, 0, SCHED_OTHER, &normal);
 }
 
 // RLIMIT_RTTIME as RealtimeKit wants it, with the demotion above.
-bool limitRealtime(pid_t thread) {
+bool limitRealtime() {
     rlimit limit{};
     if (getrlimit(RLIMIT_RTTIME, &limit) != 0) return false;
     if (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > kRealtimeHardUs) {
@@ -155,21 +153,20 @@ bool limitRealtime(pid_t thread) {
         sigemptyset(&demote.sa_mask);
         sigaction(SIGXCPU, &demote, nullptr);
     }
-    g_realtimeThread = thread;
     return true;
 }
 
 }  // namespace
 
-const char* platform::RaiseSoundThreadPriority() {
-    const pid_t thread = static_cast<pid_t>(syscall(SYS_gettid));
-    const auto realtimeNow = [] {
-        sched_param param{};
-        param.sched_priority = kRealtimePriority;
-        return pthread_setschedparam(pthread_self(), SCHED_RR | SCHED_RESET_ON_FORK, &param) == 0;
-    };
-    const bool limited = limitRealtime(thread);
-    if (limited && realtimeNow()) return "realtime";
+const char* platform::RaiseThreadPriority(pid_t thread, bool realtime) {
+    if (thread == 0) thread = static_cast<pid_t>(syscall(SYS_gettid));
+    // Directly, where the process may: without resetting the policy of the
+    // threads the thread starts, so that the threads of the sound server's
+    // library that serve its outputs run as promptly as it does.
+    const bool limited = realtime && limitRealtime();
+    sched_param param{};
+    param.sched_priority = kRealtimePriority;
+    if (limited && syscall(SYS_sched_setscheduler, thread, SCHED_RR, &param) == 0) return "realtime";
 
     static DBusLibrary dbus;
     static const bool loaded = dbus.load();
@@ -182,20 +179,19 @@ const char* platform::RaiseSoundThreadPriority() {
     constexpr const char* kPortal = "org.freedesktop.portal.Desktop";
     constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
     constexpr const char* kPortalRealtime = "org.freedesktop.portal.Realtime";
+    const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    std::optional<Bus> system, desktop;
     if (loaded) {
-        Bus system(dbus, kSystemBus);
-        const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-        Bus desktop(dbus, session && *session ? kSessionBus : -1);
-        if (limited && (system.call(kKit, kKitPath, kKit, "MakeThreadRealtime", kTypeUint64, &tid, kTypeUint32, &priority, kTypeInvalid) ||
-                        desktop.call(kPortal, kPortalPath, kPortalRealtime, "MakeThreadRealtimeWithPID", kTypeUint64, &process, kTypeUint64, &tid,
-                                     kTypeUint32, &priority, kTypeInvalid)))
-            return "realtime";
-        if (setpriority(PRIO_PROCESS, static_cast<id_t>(thread), kNiceLevel) == 0) return "high";
-        if (system.call(kKit, kKitPath, kKit, "MakeThreadHighPriority", kTypeUint64, &tid, kTypeInt32, &nice, kTypeInvalid) ||
-            desktop.call(kPortal, kPortalPath, kPortalRealtime, "MakeThreadHighPriorityWithPID", kTypeUint64, &process, kTypeUint64, &tid, kTypeInt32,
-                         &nice, kTypeInvalid))
-            return "high";
-        return "none";
+        system.emplace(dbus, kSystemBus);
+        if (session && *session) desktop.emplace(dbus, kSessionBus);
     }
-    return setpriority(PRIO_PROCESS, static_cast<id_t>(thread), kNiceLevel) == 0 ? "high" : "none";
+    const auto ask = [&](const char* kitMethod, const char* portalMethod, int type, const void* value) {
+        return (system && system->call(kKit, kKitPath, kKit, kitMethod, kTypeUint64, &tid, type, value, kTypeInvalid)) ||
+               (desktop && desktop->call(kPortal, kPortalPath, kPortalRealtime, portalMethod, kTypeUint64, &process, kTypeUint64, &tid, type, value,
+                                         kTypeInvalid));
+    };
+    if (limited && ask("MakeThreadRealtime", "MakeThreadRealtimeWithPID", kTypeUint32, &priority)) return "realtime";
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(thread), kNiceLevel) == 0) return "high";
+    if (ask("MakeThreadHighPriority", "MakeThreadHighPriorityWithPID", kTypeInt32, &nice)) return "high";
+    return "none";
 }

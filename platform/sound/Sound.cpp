@@ -49,6 +49,8 @@
 #include <QStringList>
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -324,14 +326,22 @@ bool waitForRoom(snd_pcm_t* pcm, Clock::time_point deadline) {
     return ready >= 0 || alsa.snd_pcm_recover(pcm, ready, 1) >= 0;
 }
 
-bool writeAll(snd_pcm_t* pcm, Source& source, Clock::time_point deadline) {
+// `whenFull` runs once, the first time the output's buffer is full: the
+// moment with the most time before the output needs the thread again.
+template <class F>
+bool writeAll(snd_pcm_t* pcm, Source& source, Clock::time_point deadline, F whenFull) {
     const size_t frameBytes = source.format().frameBytes();
+    bool full = false;
     for (uint64_t done = 0; done < source.frames();) {
         const size_t count = static_cast<size_t>(std::min<uint64_t>(kBlockFrames, source.frames() - done));
         const uint8_t* p = source.block(done, count);
         for (size_t left = count; left > 0;) {
             const snd_pcm_sframes_t n = alsa.snd_pcm_writei(pcm, p, left);
             if (n == -EAGAIN) {
+                if (!full) {
+                    full = true;
+                    whenFull();
+                }
                 if (!waitForRoom(pcm, deadline)) return false;
             } else if (n < 0) {
                 if (alsa.snd_pcm_recover(pcm, static_cast<int>(n), 1) < 0) return false;
@@ -452,6 +462,7 @@ public:
             return std::nullopt;
         }
         if (stalled()) return std::nullopt;
+        if (task->kind == Task::Kind::Play) m_caller = static_cast<pid_t>(syscall(SYS_gettid));
         m_pending = task;
         startLocked();
         m_cv.notify_all();
@@ -511,6 +522,12 @@ private:
             m_pending.reset();
             m_current = task;
             lock.unlock();
+            if (!raised && task->kind == Task::Kind::Attach) {
+                // Nobody waits for an attach: the outputs it opens are served
+                // at the thread's priority from the start.
+                raised = true;
+                platform::RaiseThreadPriority(0, true);
+            }
             const Outcome outcome = execute(*task);
             lock.lock();
             task->outcome = outcome;
@@ -526,12 +543,18 @@ private:
                     m_wantSpares = false;
             }
             m_cv.notify_all();
-            if (!raised) {
-                // Once the first caller has been answered: asking may take a
-                // round trip to a daemon.
+            if (!raised || m_caller != m_raisedCaller) {
+                // Once the caller has been answered: asking may take a round
+                // trip to a daemon. The thread that waits for the sounds
+                // (and shows them) gets a raised nice level, so that it wakes
+                // promptly when one has ended.
+                const pid_t caller = m_caller;
+                const bool self = !raised;
                 raised = true;
+                m_raisedCaller = caller;
                 lock.unlock();
-                platform::RaiseSoundThreadPriority();
+                if (self) platform::RaiseThreadPriority(0, true);
+                if (caller) platform::RaiseThreadPriority(caller, false);
                 lock.lock();
             }
         }
@@ -666,7 +689,20 @@ private:
         markOpened(task);
         Source& source = *task.source;
         const auto deadline = Clock::now() + source.length() + kTailBound;
-        const bool played = source.frames() == 0 || (writeAll(pcm, source, deadline) && waitUntilTaken(pcm, format.rate, deadline));
+        // A server's output for the next play of this format is opened
+        // while this one plays: a play that follows at once, as the win's
+        // flashes do, finds it open instead of waiting for it.
+        const auto openNext = [&] {
+            if (alsa.snd_pcm_type(pcm) != SND_PCM_TYPE_IOPLUG || abandoned(task)) return;
+            if (std::any_of(m_spares.begin(), m_spares.end(), [&](const Spare& s) { return s.format == format; })) return;
+            if (snd_pcm_t* next = open()) {
+                if (alsa.snd_pcm_set_params(next, format.format, SND_PCM_ACCESS_RW_INTERLEAVED, format.channels, format.rate, 1, kLatencyUs) >= 0)
+                    m_spares.push_back({format, next});
+                else
+                    alsa.snd_pcm_close(next);
+            }
+        };
+        const bool played = source.frames() == 0 || (writeAll(pcm, source, deadline, openNext) && waitUntilTaken(pcm, format.rate, deadline));
         if (played && !abandoned(task)) {
             // The rest plays out while the output stays attached. Other
             // outputs than a server's drain without blocking (a file output
@@ -699,6 +735,8 @@ private:
     bool m_attached = false;  // it holds an output open
     bool m_wantSpares = false;
     Clock::time_point m_lingerUntil;
+    pid_t m_caller = 0;  // the last thread that played
+    pid_t m_raisedCaller = 0;
     // The running thread's own.
     bool m_loaded = false;
     snd_pcm_t* m_linger = nullptr;

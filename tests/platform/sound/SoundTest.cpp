@@ -7,11 +7,14 @@
 // stopped or killed.
 #include "platform/sound/Sound.h"
 
+#include "platform/sound/Priority.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,10 +28,12 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -851,5 +856,79 @@ TEST_P(QuietTest, ThreadsEndAndNothingWakes) {
 
 INSTANTIATE_TEST_SUITE_P(Calls, QuietTest, ::testing::Combine(::testing::Values(Server::PulseAudio, Server::PipeWire), ::testing::ValuesIn(quietCases())),
                          [](const auto& info) { return serverName(std::get<0>(info.param)) + std::get<1>(info.param).name; });
+
+
+// ---- the sound thread's priority --------------------------------------------
+
+// The scheduling policy and the nice level of a thread of this process.
+struct Scheduling {
+    int policy = -1;
+    int nice = 99;
+};
+
+Scheduling schedulingOf(long thread) {
+    std::ifstream in("/proc/self/task/" + std::to_string(thread) + "/stat");
+    const std::string all((std::istreambuf_iterator<char>(in)), {});
+    const size_t end = all.rfind(')');
+    if (end == std::string::npos) return {};
+    // The fields after the name, from the third on.
+    std::istringstream rest(all.substr(end + 2));
+    const std::vector<std::string> fields((std::istream_iterator<std::string>(rest)), {});
+    if (fields.size() < 39) return {};
+    return {std::atoi(fields[41 - 3].c_str()), std::atoi(fields[19 - 3].c_str())};
+}
+
+// Where the process may set it itself (root, or RLIMIT_RTPRIO), the sound
+// thread runs round-robin real time once it has played, and the thread that
+// plays gets a raised nice level.
+TEST_F(SoundTest, RealTimeWhereTheProcessMay) {
+    rlimit limit{};
+    getrlimit(RLIMIT_RTPRIO, &limit);
+    if (geteuid() != 0 && limit.rlim_cur < 5) GTEST_SKIP() << "this process may not set real time itself";
+    useCapture({"U8", 22050, 1});
+    const Exact image(riff({{"fmt ", fmtBody(1, 1, 22050, 8)}, {"data", kTone}}));
+    const long self = static_cast<long>(syscall(SYS_gettid));
+    ASSERT_EQ(sndPlaySoundA(image.get(), SND_MEMORY | SND_NODEFAULT), TRUE);
+    // Raised once the caller has been answered, while the thread lingers.
+    bool realtime = false;
+    for (int i = 0; i < 50 && !(realtime && schedulingOf(self).nice < 0); ++i) {
+        usleep(10000);
+        for (const auto& [thread, switches] : threadSwitches()) realtime = realtime || schedulingOf(thread).policy == SCHED_RR;
+    }
+    EXPECT_TRUE(realtime) << "no thread of the process runs SCHED_RR";
+    EXPECT_EQ(schedulingOf(self).nice, -11);
+    EXPECT_EQ(schedulingOf(self).policy, SCHED_OTHER) << "the caller stays a normal thread";
+}
+
+// A process that may not raise itself, with no bus to ask (no RealtimeKit,
+// no portal): nothing is granted, and the sounds play all the same, every
+// frame of them.
+TEST_F(SoundTest, PlaysWherePriorityIsRefused) {
+    fs::permissions(m_dir, fs::perms::all);
+    useCapture({"U8", 22050, 1});
+    const Exact image(riff({{"fmt ", fmtBody(1, 1, 22050, 8)}, {"data", kTone}}));
+    const std::string noBus = "unix:path=" + (m_dir / "no-bus").string();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // nobody, without the limits that let a process raise itself.
+        if (geteuid() == 0 && (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)) _exit(10);
+        const rlimit none{0, 0};
+        if (setrlimit(RLIMIT_RTPRIO, &none) != 0 || setrlimit(RLIMIT_NICE, &none) != 0) _exit(11);
+        setenv("DBUS_SYSTEM_BUS_ADDRESS", noBus.c_str(), 1);
+        setenv("DBUS_SESSION_BUS_ADDRESS", noBus.c_str(), 1);
+        if (std::string(platform::RaiseThreadPriority(0, true)) != "none") _exit(12);
+        for (int i = 0; i < 2; ++i)
+            if (sndPlaySoundA(image.get(), SND_MEMORY | SND_NODEFAULT) != TRUE) _exit(13);
+        for (const auto& [thread, switches] : threadSwitches())
+            if (schedulingOf(thread).policy != SCHED_OTHER || schedulingOf(thread).nice != 0) _exit(14);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10/11: could not drop the rights; 12: something was granted; 13: a play failed; 14: a thread was raised";
+    EXPECT_TRUE(capture() == kTone) << "the last play's frames";
+}
 
 }  // namespace
