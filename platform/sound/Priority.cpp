@@ -32,7 +32,9 @@ constexpr int kNiceLevel = -11;
 // that long without sleeping.
 constexpr rlim_t kRealtimeSoftUs = 100000;
 constexpr rlim_t kRealtimeHardUs = 200000;
-constexpr int kReplyMs = 500;
+// RealtimeKit answers in a millisecond; the sound thread waits for the
+// answer while a play may be waiting for it.
+constexpr int kReplyMs = 100;
 
 struct DBusError {
     const char* name;
@@ -180,8 +182,10 @@ const char* platform::RaiseThreadPriority(pid_t thread, bool realtime) {
     constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
     constexpr const char* kPortalRealtime = "org.freedesktop.portal.Realtime";
     const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    // Buses that granted nothing once are not asked again.
+    static bool refused = false;
     std::optional<Bus> system, desktop;
-    if (loaded) {
+    if (loaded && !refused) {
         system.emplace(dbus, kSystemBus);
         if (session && *session) desktop.emplace(dbus, kSessionBus);
     }
@@ -193,5 +197,6 @@ const char* platform::RaiseThreadPriority(pid_t thread, bool realtime) {
     if (limited && ask("MakeThreadRealtime", "MakeThreadRealtimeWithPID", kTypeUint32, &priority)) return "realtime";
     if (setpriority(PRIO_PROCESS, static_cast<id_t>(thread), kNiceLevel) == 0) return "high";
     if (ask("MakeThreadHighPriority", "MakeThreadHighPriorityWithPID", kTypeInt32, &nice)) return "high";
+    refused = true;
     return "none";
 }
