@@ -88,11 +88,11 @@ void CHyperLink::PreSubclassWindow()
         ::GetObjectA(hFont, sizeof(lf), &lf);
         lf.lfUnderline = (m_dwStyle & LinkUnderline) ? 1 : 0;
         if (m_font.CreateFontIndirect(&lf)) SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_font.m_hObject), TRUE);
-        // Measuring is the first use of a font of the whole process (the
-        // font set-up of the desktop and Qt's font database, some 15 ms and
-        // 3 MB): a link on a window that is not yet shown is fitted when it
-        // is shown where it can be seen, or before the first input; the
-        // board's link lies outside the board's shape and is never seen.
+        // Measuring may be the first use of a font of the whole process
+        // (the desktop's font set-up and Qt's font database, 6 to 9 ms and
+        // 3 MB): a link on a window that is not yet shown is fitted when the
+        // window is shown where the link can be seen, or else before the
+        // first input; the board's link lies outside the board's shape.
         m_bFitPutOff = (m_dwStyle & LinkFitToText) && AfxPutOffUntilInput(m_hWnd, kFitDue);
         if (!m_bFitPutOff) FitToText();
     } else {
@@ -125,8 +125,8 @@ LRESULT CHyperLink::OnFitDue(WPARAM wParam, LPARAM)
     return TRUE;
 }
 
-// Whether some of the link lies inside its parent's window region (every
-// window without a region shows all of itself).
+// Whether some of the link lies inside its parent's window region (a window
+// without a region shows all of itself, one with an empty region nothing).
 BOOL CHyperLink::CanBeSeen()
 {
     CWnd* pParent = GetParent();
@@ -134,7 +134,8 @@ BOOL CHyperLink::CanBeSeen()
     CRgn shape;
     if (!shape.CreateRectRgn(0, 0, 0, 0)) return TRUE;
     const int nKind = ::GetWindowRgn(pParent->m_hWnd, static_cast<HRGN>(shape.m_hObject));
-    if (nKind == ERROR || nKind == NULLREGION) return TRUE;
+    if (nKind == ERROR) return TRUE;
+    if (nKind == NULLREGION) return FALSE;
     CRect rcWnd;
     GetWindowRect(rcWnd);
     CRect rcParent;

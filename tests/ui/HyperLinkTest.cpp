@@ -518,17 +518,20 @@ TEST(HyperLinkOutsideTheShapeTest, IsFittedBeforeTheFirstInputAndNotBefore)
 
 // Without a shape, or where the shape takes some of the link in, a link
 // waiting on a hidden window is fitted as the window is shown, before its
-// first paint; SetUrl on a waiting link fits it first.
+// first paint (an empty shape shows nothing of it); SetUrl on a waiting link
+// fits it first.
 TEST(HyperLinkOutsideTheShapeTest, IsFittedWhenShownWhereItCanBeSeen)
 {
     platform::RegisterDialogTemplates(kTemplates, std::size(kTemplates));
     struct Case {
         const char* name;
         HRGN (*shape)();
+        bool seen;
     };
     const Case cases[] = {
-        {"no shape", []() -> HRGN { return nullptr; }},
-        {"a shape over the link", []() { return ::CreateRectRgn(0, 0, 20, 20); }},
+        {"no shape", []() -> HRGN { return nullptr; }, true},
+        {"a shape over the link", []() { return ::CreateRectRgn(0, 0, 20, 20); }, true},
+        {"an empty shape", []() { return ::CreateRectRgn(0, 0, 0, 0); }, false},
     };
     CRect fitted;
     for (const Case& c : cases) {
@@ -540,7 +543,11 @@ TEST(HyperLinkOutsideTheShapeTest, IsFittedWhenShownWhereItCanBeSeen)
             ASSERT_TRUE(shaped.SetWindowRgn(shape, FALSE));
         }
         shaped.ShowWindow(SW_SHOW);
-        EXPECT_FALSE(shaped.m_link.IsFitPutOff());
+        EXPECT_EQ(shaped.m_link.IsFitPutOff(), !c.seen);
+        if (!c.seen) {
+            shaped.DestroyWindow();
+            continue;
+        }
         const Placed p = PlaceOf(shaped.m_link);
         EXPECT_EQ(p.tool, p.client);
         if (fitted.IsRectNull()) fitted = p.window;
