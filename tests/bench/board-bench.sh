@@ -22,9 +22,10 @@
 #            and idle after; threads idle, at most during the game, and how long
 #            after the game's end they are back to the idle count; how long each
 #            pad is lit against the sound it plays (lit - tone, from the pad
-#            watcher tests/e2e/XWatch.cpp), for an idle machine and for one with
-#            every core busy (stress-ng --cpu 0); the minimal window's idle
-#            threads and wake-ups beside them
+#            watcher tests/e2e/XWatch.cpp, at nice -10 where allowed), for an idle
+#            machine and for one with every core busy (stress-ng --cpu 0); the
+#            game runs without a session bus, as the end-to-end tests run it;
+#            the minimal window's idle threads and wake-ups beside them
 #   idle     CPU time and wake-ups in the first SECONDS on screen
 #   clicks   click on a pad to its lit picture on screen
 #   lit      how long a clicked pad stays lit on screen against its tone, on a
@@ -261,6 +262,9 @@ if has game; then
           sleep 2
         fi
         start_watch
+        # The watcher ahead of the busy cores where that is allowed, so that
+        # what it times is the game's lateness rather than its own.
+        renice -n -10 -p "${e2e_pids[-1]}" >/dev/null 2>&1 || true
         step="start button"
         mark play-from
         click_at 214 119
