@@ -195,6 +195,10 @@ const char* platform::RaiseThreadPriority(pid_t thread, bool realtime) {
                                          kTypeInvalid));
     };
     if (limited && ask("MakeThreadRealtime", "MakeThreadRealtimeWithPID", kTypeUint32, &priority)) return "realtime";
+    // The programs the thread starts (a browser, the mail program) and the
+    // threads it starts later get the normal nice level.
+    sched_param normal{};
+    syscall(SYS_sched_setscheduler, thread, SCHED_OTHER | SCHED_RESET_ON_FORK, &normal);
     if (setpriority(PRIO_PROCESS, static_cast<id_t>(thread), kNiceLevel) == 0) return "high";
     if (ask("MakeThreadHighPriority", "MakeThreadHighPriorityWithPID", kTypeInt32, &nice)) return "high";
     refused = true;

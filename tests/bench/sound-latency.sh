@@ -4,7 +4,7 @@
 # throwaway HOME by the end-to-end tests' helpers and reached through ALSA's
 # pulse plugin.
 #   tests/bench/sound-latency.sh [-s STAGES] [-n PLAYS] [-g GAMES] [-a SERVERS]
-#                                [-L LOADS] [BUILD-DIR | path/to/sound_bench]
+#                                [-L LOADS] [-r] [BUILD-DIR | path/to/sound_bench]
 #   plays  sound_bench: how long synchronous plays block against the sound's
 #          length, the first play of a process, and the calls made while the
 #          server is stopped (SIGSTOP; on PipeWire its pulse server)
@@ -17,7 +17,10 @@
 #          /proc/PID/task/*/status) while the name dialog waits, from its second
 #          second on, and its threads before the game and after its end
 # STAGES plays,game (both); SERVERS pulseaudio,pipewire (both); LOADS idle,busy
-# (both); PLAYS per sound (8); GAMES per server and load (1).
+# (both); PLAYS per sound (8); GAMES per server and load (1). With -r the X
+# server, the pad watcher and the sound server run round-robin real-time
+# (chrt -r 20): with every core busy, what looks at the game is then not
+# late itself, and what is measured is the game's own lateness.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 stages=plays,game

@@ -898,6 +898,13 @@ TEST_F(SoundTest, RealTimeWhereTheProcessMay) {
     EXPECT_TRUE(realtime) << "no thread of the process runs SCHED_RR";
     EXPECT_EQ(schedulingOf(self).nice, -11);
     EXPECT_EQ(schedulingOf(self).policy, SCHED_OTHER) << "the caller stays a normal thread";
+    // What the caller starts runs at the normal level again.
+    FILE* child = popen("cut -d' ' -f19 /proc/self/stat", "r");
+    ASSERT_NE(child, nullptr);
+    char nice[16] = "";
+    ASSERT_NE(fgets(nice, sizeof nice, child), nullptr);
+    pclose(child);
+    EXPECT_EQ(std::atoi(nice), 0) << "a program started by the raised thread";
 }
 
 // A process that may not raise itself, with no bus to ask (no RealtimeKit,
