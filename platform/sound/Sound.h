@@ -31,11 +31,12 @@ BOOL Beep(DWORD dwFreq, DWORD dwDuration);
 
 namespace platform {
 
-// Attaches the output ahead of the first sound, without waiting for it, so
-// that the first play starts as promptly as the later ones (a PulseAudio
-// sink with no stream attached starts a new one up to 50 ms late). For the
-// start-up of the program; an output that writes a file gets one more, empty
-// file from it.
+// Says that a sound may come soon: attaches the outputs ahead, without
+// waiting for them, so that the next play starts as promptly as one that
+// follows another (a PulseAudio sink with no stream attached starts a new
+// one up to 50 ms late), or keeps those attached for 0.7 s more. For input
+// to the program's window; an output that writes a file gets one more,
+// empty file from it.
 void PrepareSoundOutput();
 
 }  // namespace platform
