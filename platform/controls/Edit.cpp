@@ -10,7 +10,9 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QStyleHints>
 #include <QTextCursor>
+#include <QTimer>
 #include <QValidator>
 
 #include <algorithm>
@@ -60,6 +62,65 @@ size_t RoomFor(const EditState& state, size_t selectedBytes)
     const size_t kept = state.bytes - std::min(state.bytes, selectedBytes);
     return state.limit > kept ? state.limit - kept : 0;
 }
+
+// The caret blinks at the desktop's rate while the player types, and rests,
+// shown and still, once no key or button has come for five seconds, as the
+// system's caret does: a dialog that waits for a name then wakes nothing.
+// The next key or button makes it blink again.
+class CaretRest : public QObject {
+public:
+    static constexpr int kRestAfterMs = 5000;
+    static void Watch()
+    {
+        static CaretRest* rest = nullptr;
+        if (!rest && qApp) rest = new CaretRest(qApp);
+        if (rest) rest->Wake();
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::InputMethod:
+        case QEvent::TouchBegin:
+            if (event->spontaneous()) Wake();
+            break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    explicit CaretRest(QObject* application) : QObject(application)
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(kRestAfterMs);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { Rest(); });
+        application->installEventFilter(this);
+    }
+    void Wake()
+    {
+        if (m_resting) {
+            m_resting = false;
+            QGuiApplication::styleHints()->setCursorFlashTime(m_desktopFlashMs);
+        }
+        m_timer.start();
+    }
+    void Rest()
+    {
+        QStyleHints* hints = QGuiApplication::styleHints();
+        if (m_resting || hints->cursorFlashTime() <= 0) return;
+        m_desktopFlashMs = hints->cursorFlashTime();
+        m_resting = true;
+        hints->setCursorFlashTime(0);
+    }
+
+    QTimer m_timer;
+    bool m_resting = false;
+    int m_desktopFlashMs = 0;
+};
 
 class LineEdit : public NativeControl<QLineEdit> {
 public:
@@ -295,6 +356,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 QWidget* MakeEdit(HWND hwnd, QWidget* parent)
 {
+    CaretRest::Watch();
     if (hwnd->style & ES_MULTILINE) return new TextEdit(hwnd, parent);
     return new LineEdit(hwnd, parent);
 }

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyleHints>
 #include <QTest>
 #include <QToolTip>
 
@@ -832,6 +833,39 @@ TEST_F(ControlsTest, EditTakesItsColoursFromTheParent)
     EXPECT_EQ(palette.color(QPalette::Active, QPalette::Text), QColor(250, 240, 230));
     EXPECT_EQ(palette.color(QPalette::Active, QPalette::Base), QColor(1, 2, 3));
     (void)image;
+}
+
+// Dark pixels of the edit's picture: the caret's, when the edit is empty.
+int DarkPixels(QWidget* widget)
+{
+    const QImage image = widget->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 100;
+    return dark;
+}
+
+TEST_F(ControlsTest, TheCaretRestsShownWhenNoKeyComesAndBlinksAgainAtTheNext)
+{
+    QStyleHints* hints = QGuiApplication::styleHints();
+    hints->setCursorFlashTime(1000);
+    HWND edit = Make("EDIT", "", ES_AUTOHSCROLL, 10, 10, 150, 24, 5);
+    QWidget* widget = platform::WidgetOf(edit);
+    widget->window()->activateWindow();
+    SetFocus(edit);
+    QTest::keyClick(widget, Qt::Key_A);
+    QTest::keyClick(widget, Qt::Key_Backspace);
+    Pump();
+    EXPECT_EQ(hints->cursorFlashTime(), 1000) << "blinking while the player types";
+    QTest::qWait(5600);
+    EXPECT_EQ(hints->cursorFlashTime(), 0) << "still blinking five seconds after the last key";
+    // At rest the caret stays on: every look shows it.
+    for (int look = 0; look < 3; ++look) {
+        EXPECT_GT(DarkPixels(widget), 0) << "no caret at look " << look;
+        QTest::qWait(300);
+    }
+    QTest::keyClick(widget, Qt::Key_B);
+    EXPECT_EQ(hints->cursorFlashTime(), 1000) << "a key makes it blink again";
 }
 
 // ---------------------------------------------------------------- trackbar
