@@ -18,7 +18,8 @@
 #            -a pulseaudio,pipewire for PipeWire): wake-ups per second (context
 #            switches of all threads, also ended ones, sampled every 100 ms)
 #            idle before the game, during play, while the name dialog, the
-#            high-score table and the about box wait (from their second second),
+#            high-score table and the about box wait (from their second second;
+#            the name dialog from its seventh, once its caret rests),
 #            and idle after; threads idle, at most during the game, and how long
 #            after the game's end they are back to the idle count; how long each
 #            pad is lit against the sound it plays (lit - tone, from the pad
@@ -243,8 +244,8 @@ if has game; then
           sleep 0.3
         }
         # waiting NAME: the phase NAME is watched from its second second on.
-        waiting() {
-          sleep 1
+        waiting() {  # waiting PHASE [SECONDS-BEFORE]
+          sleep "${2:-1}"
           mark "$1-from"
           sleep "$watch_seconds"
           mark "$1-to"
@@ -302,7 +303,8 @@ if has game; then
         step="name dialog"
         dlg=$(wait_window '^Input$' 10) || fail_in "it did not appear"
         point_at "$dlg"
-        waiting name
+        # Its caret blinks until five seconds after the last key.
+        waiting name 6
         xdotool type --delay 60 "Bench"
         xdotool key Return
         wait_gone "$dlg" 5 || fail_in "Enter did not confirm the name"
