@@ -225,6 +225,8 @@ if has game; then
       (
         # shellcheck source=../e2e/lib.sh
         . "$root/tests/e2e/lib.sh"
+        # shellcheck source=timed-game.sh
+        . "$root/tests/bench/timed-game.sh"
         e2e_begin
         export XDG_CACHE_HOME=$HOME/.cache
         if [ "$server" = pipewire ]; then e2e_pipewire; else e2e_sound; fi
@@ -233,18 +235,15 @@ if has game; then
         pad_x=(137 360 137 360)
         pad_y=(137 137 360 360)
         mark() { echo "$1 $(date +%s%3N)" >>"$out/marks"; }
-        click_at() {  # a person moves onto a thing, rests a moment, and clicks
-          read -r sx sy <<<"$(e2e_at "$1" "$2")"
-          xdotool mousemove "$sx" "$sy" sleep 0.1 click 1
-        }
         point_at() {  # the pointer rests over a new window before a key
           local X Y WIDTH HEIGHT SCREEN WINDOW
           eval "$(xdotool getwindowgeometry --shell "$1")"
           xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
           sleep 0.3
         }
-        # waiting NAME: the phase NAME is watched from its second second on.
-        waiting() {  # waiting PHASE [SECONDS-BEFORE]
+        # waiting PHASE [SECONDS]: the phase is watched from its second second
+        # on, or once SECONDS have passed.
+        waiting() {
           sleep "${2:-1}"
           mark "$1-from"
           sleep "$watch_seconds"
@@ -266,37 +265,8 @@ if has game; then
         # The watcher ahead of the busy cores where that is allowed, so that
         # what it times is the game's lateness rather than its own.
         renice -n -10 -p "${e2e_pids[-1]}" >/dev/null 2>&1 || true
-        step="start button"
         mark play-from
-        click_at 214 119
-        for k in 1 2 3 4 5 6 7 8 9; do
-          step="round $k playback"
-          shown=()
-          for ((i = 0; i < k; i++)); do
-            flash 5 || fail_in "playback showed ${#shown[@]} of $k pads"
-            shown+=("$pad")
-            echo "playback $pad $lit_ms ${tone_ms[pad]}" >>"$out/flashes"
-          done
-          step="round $k answer (${shown[*]})"
-          for p in "${shown[@]}"; do
-            click_at "${pad_x[p]}" "${pad_y[p]}"
-            flash 3 || fail_in "pad $p did not light after its click"
-            [ "$pad" = "$p" ] || fail_in "a click on pad $p lit pad $pad"
-            echo "answer $pad $lit_ms ${tone_ms[pad]}" >>"$out/flashes"
-          done
-        done
-        step=fanfare
-        wants=(0 1 3 2 0 1 3 2)
-        if [ "$pad" = 0 ] && [ "$lit_ms" -gt 1500 ]; then
-          # The last answer's light and the fanfare's first run into one.
-          sed -i '$ s/^answer 0 \([0-9]*\) \(.*\)$/answer+fanfare 0 \1 '"$(awk -v a="${tone_ms[0]}" -v b="$fanfare_ms" 'BEGIN { print a + b }')"'/' "$out/flashes"
-          wants=("${wants[@]:1}")
-        fi
-        for want in "${wants[@]}"; do
-          flash 5 || fail_in "no flash where pad $want was due"
-          [ "$pad" = "$want" ] || fail_in "pad $pad lit where pad $want was due"
-          echo "fanfare $pad $lit_ms $fanfare_ms" >>"$out/flashes"
-        done
+        timed_game "$out/flashes" "$fanfare_ms"
         mark game-end
         exec 5<&-
         if [ "$cond" = busy ]; then exit 0; fi

@@ -14,8 +14,8 @@
 #          which looks every 2 ms) against the sound it plays, on an idle
 #          machine and with every core busy (stress-ng --cpu 0); the process's
 #          wake-ups (context switches of all its threads, from
-#          /proc/PID/task/*/status) while the name dialog waits, from its second
-#          second on, and its threads before the game and after its end
+#          /proc/PID/task/*/status) while the name dialog waits, once its caret
+#          rests, and its threads before the game and after its end
 # STAGES plays,game (both); SERVERS pulseaudio,pipewire (both); LOADS idle,busy
 # (both); PLAYS per sound (8); GAMES per server and load (1). With -r the X
 # server, the pad watcher and the sound server run round-robin real-time
@@ -132,6 +132,8 @@ if has game; then
         (
           # shellcheck source=../e2e/lib.sh
           . "$root/tests/e2e/lib.sh"
+          # shellcheck source=timed-game.sh
+          . "$root/tests/bench/timed-game.sh"
           e2e_begin
           e2e_x
           if [ "$server" = pipewire ]; then e2e_pipewire; else e2e_sound; fi
@@ -142,10 +144,6 @@ if has game; then
           step=start-up
           pad_x=(137 360 137 360)
           pad_y=(137 137 360 360)
-          click_at() {
-            read -r sx sy <<<"$(e2e_at "$1" "$2")"
-            xdotool mousemove "$sx" "$sy" sleep 0.1 click 1
-          }
           switches() { cat /proc/"$gpid"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { s += $2 } END { print s + 0 }'; }
           threads() { ls /proc/"$gpid"/task | wc -l; }
           # A table there already: a won game asks for the name at once.
@@ -163,36 +161,7 @@ if has game; then
           if [ -n "$raise_tools" ]; then
             for pid in "${tools[@]}" "${e2e_pids[-1]}"; do chrt -a -r -p 20 "$pid"; done
           fi
-          step="start button"
-          click_at 214 119
-          for k in 1 2 3 4 5 6 7 8 9; do
-            step="round $k playback"
-            shown=()
-            for ((i = 0; i < k; i++)); do
-              flash 5 || fail_in "playback showed ${#shown[@]} of $k pads"
-              shown+=("$pad")
-              echo "playback $pad $lit_ms ${tone_ms[pad]}" >>"$out/flashes"
-            done
-            step="round $k answer (${shown[*]})"
-            for p in "${shown[@]}"; do
-              click_at "${pad_x[p]}" "${pad_y[p]}"
-              flash 3 || fail_in "pad $p did not light after its click"
-              [ "$pad" = "$p" ] || fail_in "a click on pad $p lit pad $pad"
-              echo "answer $pad $lit_ms ${tone_ms[pad]}" >>"$out/flashes"
-            done
-          done
-          step=fanfare
-          wants=(0 1 3 2 0 1 3 2)
-          if [ "$pad" = 0 ] && [ "$lit_ms" -gt 1500 ]; then
-            # The last answer's light and the fanfare's first run into one.
-            sed -i '$ s/^answer 0 \([0-9]*\) \(.*\)$/answer+fanfare 0 \1 '"$(awk -v a="${tone_ms[0]}" -v b="${tone_ms[4]}" 'BEGIN { print a + b }')"'/' "$out/flashes"
-            wants=("${wants[@]:1}")
-          fi
-          for want in "${wants[@]}"; do
-            flash 5 || fail_in "no flash where pad $want was due"
-            [ "$pad" = "$want" ] || fail_in "pad $pad lit where pad $want was due"
-            echo "fanfare $pad $lit_ms ${tone_ms[4]}" >>"$out/flashes"
-          done
+          timed_game "$out/flashes" "${tone_ms[4]}"
           ended=$(date +%s%3N)
           exec 5<&-
           step="name dialog"
@@ -204,8 +173,9 @@ if has game; then
             sleep 0.1
           done
           echo "$(threads) $(($(date +%s%3N) - ended))" >"$out/threads-after"
-          # The dialog's wake-ups from its second second on, the pointer resting.
-          sleep 1
+          # The dialog's wake-ups once its caret rests (five seconds after
+          # the last key), the pointer resting.
+          sleep 6
           a=$(switches)
           sleep 3
           b=$(switches)
@@ -245,7 +215,7 @@ if has game; then
     for out in "$results/$server-idle-"*; do
       [ -s "$out/wakeups" ] || continue
       read -r after ms <"$out/threads-after"
-      echo "  $server: threads $(cat "$out/threads-idle") before the game, $after at $ms ms after the game's last flash; wake-ups per second while the name dialog waits (seconds 2 to 4): $(cat "$out/wakeups")"
+      echo "  $server: threads $(cat "$out/threads-idle") before the game, $after at $ms ms after the game's last flash; wake-ups per second while the name dialog waits (seconds 7 to 9): $(cat "$out/wakeups")"
     done
   done
 fi
