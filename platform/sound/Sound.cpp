@@ -479,9 +479,15 @@ public:
     void prepare() {
         std::lock_guard lock(m_mutex);
         m_lingerUntil = std::max(m_lingerUntil, Clock::now() + kLingerTime);
-        if (m_current || m_pending || m_attached) return;
-        m_pending = std::make_shared<Task>(Task::Kind::Attach);
-        startLocked();
+        attachLocked();
+    }
+
+    // Keeps the outputs open until kLingerTime after the time, opening them
+    // ahead where none are; a time that has passed holds nothing.
+    void hold(Clock::time_point until) {
+        std::lock_guard lock(m_mutex);
+        m_holdUntil = until;
+        if (until > Clock::now()) attachLocked();
         m_cv.notify_all();
     }
 
@@ -489,6 +495,17 @@ private:
     SoundThread() = default;
 
     bool stalled() const { return m_current && m_current->abandoned; }
+
+    Clock::time_point deadlineLocked() const {
+        return m_holdUntil > Clock::now() ? std::max(m_lingerUntil, m_holdUntil + kLingerTime) : m_lingerUntil;
+    }
+
+    void attachLocked() {
+        if (m_current || m_pending || m_attached) return;
+        m_pending = std::make_shared<Task>(Task::Kind::Attach);
+        startLocked();
+        m_cv.notify_all();
+    }
 
     void startLocked() {
         if (m_running) return;
@@ -508,7 +525,7 @@ private:
         bool raised = false;
         std::unique_lock lock(m_mutex);
         for (;;) {
-            while (!m_pending && Clock::now() < m_lingerUntil) m_cv.wait_until(lock, m_lingerUntil);
+            while (!m_pending && Clock::now() < deadlineLocked()) m_cv.wait_until(lock, deadlineLocked());
             if (!m_pending) {
                 m_attached = false;
                 lock.unlock();
@@ -735,6 +752,7 @@ private:
     bool m_attached = false;  // it holds an output open
     bool m_wantSpares = false;
     Clock::time_point m_lingerUntil;
+    Clock::time_point m_holdUntil;
     pid_t m_caller = 0;  // the last thread that played
     pid_t m_raisedCaller = 0;
     // The running thread's own.
@@ -773,4 +791,8 @@ BOOL Beep(DWORD dwFreq, DWORD dwDuration) {
 
 void platform::PrepareSoundOutput() {
     SoundThread::get().prepare();
+}
+
+void platform::HoldSoundOutputUntil(std::chrono::steady_clock::time_point until) {
+    SoundThread::get().hold(until);
 }

@@ -2,6 +2,8 @@
 // output. Only the synchronous in-memory form of sndPlaySoundA is provided.
 #pragma once
 
+#include <chrono>
+
 #include "platform/kernel/WinTypes.h"
 
 #define SND_SYNC 0x0000
@@ -38,5 +40,11 @@ namespace platform {
 // to the program's window; an output that writes a file gets one more,
 // empty file from it.
 void PrepareSoundOutput();
+
+// Keeps the outputs attached, attaching them ahead where none are, until
+// 0.7 s after the time: a sound is due by then (a window timer of the
+// program runs until it). A later call replaces the time; one that has
+// passed holds nothing more.
+void HoldSoundOutputUntil(std::chrono::steady_clock::time_point until);
 
 }  // namespace platform

@@ -7,7 +7,12 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <map>
 #include <memory>
+#include <utility>
+
+#include "platform/sound/Sound.h"
 
 #include "platform/user/WindowManager.h"
 
@@ -15,6 +20,45 @@ using namespace platform;
 using namespace platform::user;
 
 // ---------------------------------------------------------------- timers
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The game's timers each end in a flash with its sound, or wait for the
+// player's next pad: while one is due the sound outputs stay attached, so
+// that a pad pressed by key, with no pointer move ahead of it, sounds as
+// promptly as one clicked. A timer of a window that went without KillTimer
+// is forgotten once its time has passed.
+std::map<std::pair<HWND, UINT_PTR>, Clock::time_point>& DueTimes()
+{
+    static auto* due = new std::map<std::pair<HWND, UINT_PTR>, Clock::time_point>;
+    return *due;
+}
+
+void HoldSoundForTimers()
+{
+    auto& due = DueTimes();
+    const Clock::time_point now = Clock::now();
+    Clock::time_point latest{};
+    for (auto it = due.begin(); it != due.end();) {
+        if (it->second < now) {
+            it = due.erase(it);
+            continue;
+        }
+        latest = std::max(latest, it->second);
+        ++it;
+    }
+    platform::HoldSoundOutputUntil(latest);
+}
+
+void NoteDue(HWND hwnd, UINT_PTR id, UINT elapse)
+{
+    DueTimes()[{hwnd, id}] = Clock::now() + std::chrono::milliseconds(elapse);
+    HoldSoundForTimers();
+}
+
+}  // namespace
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc)
 {
@@ -26,8 +70,9 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc)
     }
     QTimer* timer = slot.get();
     QObject::disconnect(timer, nullptr, nullptr, nullptr);
-    QObject::connect(timer, &QTimer::timeout, [hwnd, id, proc]() {
+    QObject::connect(timer, &QTimer::timeout, [hwnd, id, proc, elapse]() {
         if (!IsLiveWindow(hwnd)) return;
+        NoteDue(hwnd, id, elapse);  // it comes again unless killed
         MSG msg{};
         msg.hwnd = hwnd;
         msg.message = WM_TIMER;
@@ -39,6 +84,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc)
     });
     // A restart replaces the earlier due time.
     timer->start(static_cast<int>(std::max<UINT>(elapse, 1)));
+    NoteDue(hwnd, id, elapse);
     return id == 0 ? 1 : id;
 }
 
@@ -51,6 +97,8 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id)
     // The timer object may be the one whose signal is running right now.
     found->second.release()->deleteLater();
     hwnd->timers.erase(found);
+    DueTimes().erase({hwnd, id});
+    HoldSoundForTimers();
     return TRUE;
 }
 

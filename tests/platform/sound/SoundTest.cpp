@@ -857,6 +857,39 @@ TEST_P(QuietTest, ThreadsEndAndNothingWakes) {
 INSTANTIATE_TEST_SUITE_P(Calls, QuietTest, ::testing::Combine(::testing::Values(Server::PulseAudio, Server::PipeWire), ::testing::ValuesIn(quietCases())),
                          [](const auto& info) { return serverName(std::get<0>(info.param)) + std::get<1>(info.param).name; });
 
+class HoldTest : public SoundServerTest, public ::testing::WithParamInterface<Server> {
+    Server server() const override { return GetParam(); }
+};
+
+// A hold (a window timer that runs) keeps the outputs attached past the
+// 0.7 s that a sound or an input keeps them, and a hold replaced by a time
+// that has passed lets them go as a sound would: the threads are back to
+// those before the first sound soon after (5 s at most here; the time is
+// reported, not asserted), where a hold that stayed would keep them 30 s.
+TEST_P(HoldTest, OutputsStayWhileHeldAndGoOnceLetGo) {
+    usePulse();
+    const Exact tone(riff({{"fmt ", fmtBody(1, 1, 22050, 8)}, {"data", kTone}}));
+    const size_t before = threadSwitches().size();
+    ASSERT_TRUE(playTone(tone.get()));
+    platform::HoldSoundOutputUntil(std::chrono::steady_clock::now() + std::chrono::seconds(30));
+    sleep(2);
+    EXPECT_GT(threadSwitches().size(), before) << "the outputs went while held";
+    ASSERT_TRUE(playTone(tone.get())) << "a held output plays";
+    platform::HoldSoundOutputUntil(std::chrono::steady_clock::now() - std::chrono::seconds(1));
+    const auto released = std::chrono::steady_clock::now();
+    size_t now = threadSwitches().size();
+    for (int i = 0; i < 500 && now > before; ++i) {
+        usleep(10000);
+        now = threadSwitches().size();
+    }
+    std::printf("threads back to %zu %.0f ms after the hold ended\n", now,
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - released).count());
+    EXPECT_EQ(now, before) << "the outputs stay after the hold ended";
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, HoldTest, ::testing::Values(Server::PulseAudio, Server::PipeWire),
+                         [](const auto& info) { return serverName(info.param); });
+
 
 // ---- the sound thread's priority --------------------------------------------
 
