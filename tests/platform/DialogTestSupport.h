@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -122,20 +123,31 @@ inline bool IsDialogWindow(HWND hwnd)
     return platform::IsLiveWindow(hwnd) && hwnd->className == "#32770" && !hwnd->parent;
 }
 
+inline std::string DialogCaption(HWND w)
+{
+    char text[256] = "";
+    GetWindowTextA(w, text, sizeof text);
+    return text;
+}
+
 // Runs action once with the first dialog window that becomes visible after
-// this call (from a timer, so also inside the dialog's modal loop).
+// this call (from a timer, so also inside the dialog's modal loop). The
+// dialogs shown before are known by handle and caption: a dialog made once
+// another has gone may get that one's handle.
 inline void WhenDialogShows(std::function<void(HWND)> action, int timeoutMs = 5000)
 {
-    auto before = std::make_shared<std::set<HWND>>();
+    auto before = std::make_shared<std::map<HWND, std::string>>();
     for (HWND w : platform::AllWindows())
-        if (IsDialogWindow(w) && IsWindowVisible(w)) before->insert(w);
+        if (IsDialogWindow(w) && IsWindowVisible(w)) (*before)[w] = DialogCaption(w);
     auto* timer = new QTimer(qApp);
     auto* clock = new QElapsedTimer;
     clock->start();
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [=]() {
         for (HWND w : platform::AllWindows()) {
-            if (IsDialogWindow(w) && IsWindowVisible(w) && !before->count(w)) {
+            if (!IsDialogWindow(w) || !IsWindowVisible(w)) continue;
+            const auto seen = before->find(w);
+            if (seen == before->end() || seen->second != DialogCaption(w)) {
                 timer->stop();
                 timer->deleteLater();
                 delete clock;
