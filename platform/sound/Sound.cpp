@@ -142,6 +142,12 @@ constexpr size_t kSpareFormats = 2;
 // ends, for kSettle, ends it too.
 constexpr auto kFloor = milliseconds(3);
 constexpr auto kSettle = milliseconds(10);
+// How late an output may start a sound: PulseAudio's sink starts a stream on
+// its next block, 50 ms at most when no stream was attached.
+constexpr auto kStartBound = milliseconds(50);
+// A play this soon after the same thread counted the devices follows from
+// that count.
+constexpr auto kProbeGap = milliseconds(5);
 // A RIFF image larger than this is taken as damaged.
 constexpr uint64_t kMaxImageBytes = 64ull << 20;
 constexpr size_t kBlockFrames = 1024;
@@ -360,9 +366,17 @@ bool writeAll(snd_pcm_t* pcm, Source& source, Clock::time_point deadline, F when
 // output's position, which PulseAudio's plugin moves only in steps of the
 // sink's blocks. What the output holds beyond its buffer (on PulseAudio the
 // sink's latency) delayed the first frame just as much, so the play ends when
-// the delay is down to that: the call lasts as long as the sound is heard,
-// and the rest plays out afterwards.
-bool waitUntilTaken(snd_pcm_t* pcm, unsigned rate, Clock::time_point deadline) {
+// the delay is down to that, and the rest plays out afterwards.
+//
+// The caller is answered (`reached`) at `due`, the call's time and the
+// sound's length, from whichever side: a server takes the last frames ahead
+// by its sink's block, and what is left at `due` (kStartBound at most) is how
+// late the output started, a sink's block and the open. What the caller
+// shows while the sound plays is then shown exactly as long as the sound
+// lasts. The wait goes on until the output has taken the rest: the plugin
+// hands the server what it holds only while it is asked for its delay.
+template <class F>
+bool waitUntilTaken(snd_pcm_t* pcm, unsigned rate, Clock::time_point due, Clock::time_point deadline, F reached) {
     // A sound shorter than the buffer has not started by itself.
     if (alsa.snd_pcm_state(pcm) == SND_PCM_STATE_PREPARED && alsa.snd_pcm_start(pcm) < 0) return false;
     snd_pcm_uframes_t bufferFrames = 0, periodFrames = 0;
@@ -375,25 +389,40 @@ bool waitUntilTaken(snd_pcm_t* pcm, unsigned rate, Clock::time_point deadline) {
                                                    static_cast<snd_pcm_sframes_t>(bufferFrames));
     }
     const snd_pcm_sframes_t nearEnd = static_cast<snd_pcm_sframes_t>(rate * kFloor.count() / 1000);
+    const snd_pcm_sframes_t lateStart = static_cast<snd_pcm_sframes_t>(rate * kStartBound.count() / 1000);
+    bool answered = false;
+    const auto taken = [&] {
+        if (!answered) {
+            std::this_thread::sleep_until(due);
+            reached();
+        }
+        return true;
+    };
     snd_pcm_sframes_t last = -1;
     Clock::time_point lastMoved;
     for (;;) {
         const snd_pcm_state_t state = alsa.snd_pcm_state(pcm);
-        if (state == SND_PCM_STATE_XRUN) return true;
+        if (state == SND_PCM_STATE_XRUN) return taken();
         if (state != SND_PCM_STATE_RUNNING) return false;
         const int err = alsa.snd_pcm_delay(pcm, &delay);
-        if (err == -EPIPE || (err == 0 && delay <= beyond)) return true;
+        if (err == -EPIPE || (err == 0 && delay <= beyond)) return taken();
         if (err < 0) return false;
         const auto now = Clock::now();
+        if (!answered && now >= due && delay - beyond <= lateStart) {
+            answered = true;
+            reached();
+        }
         if (delay != last) {
             last = delay;
             lastMoved = now;
         } else if (delay - beyond <= nearEnd && now - lastMoved >= kSettle) {
-            return true;
+            return taken();
         }
         if (now >= deadline) return false;
         const auto rest = microseconds(static_cast<int64_t>(delay - beyond) * 1000000 / rate);
-        std::this_thread::sleep_for(std::clamp<Clock::duration>(rest, microseconds(500), deadline - now));
+        Clock::duration nap = std::clamp<Clock::duration>(rest, microseconds(500), deadline - now);
+        if (!answered && now < due) nap = std::min<Clock::duration>(nap, due - now);
+        std::this_thread::sleep_for(nap);
     }
 }
 
@@ -435,6 +464,7 @@ struct Task {
     const Kind kind;
     const std::unique_ptr<Source> source;         // what a play plays
     const std::optional<PcmFormat> attachFormat;  // what an attach opens; none: the first format without one
+    Clock::time_point called = Clock::now();  // guarded once the thread has the task
     // Guarded by the sound thread's mutex.
     bool opened = false;
     bool done = false;
@@ -462,13 +492,25 @@ public:
             return std::nullopt;
         }
         if (stalled()) return std::nullopt;
-        if (task->kind == Task::Kind::Play) m_caller = static_cast<pid_t>(syscall(SYS_gettid));
+        const pid_t self = static_cast<pid_t>(syscall(SYS_gettid));
+        if (task->kind == Task::Kind::Play) {
+            m_caller = self;
+            // A pad counts the devices before each tone, its light already
+            // on: the tone's time runs from there.
+            if (m_probeBy == self && Clock::now() - m_probeEnded < kProbeGap) task->called = m_probeCalled;
+        }
         m_pending = task;
         startLocked();
         m_cv.notify_all();
         if (m_cv.wait_until(lock, openBy, [&] { return task->opened || task->done; }) &&
-            m_cv.wait_until(lock, Clock::now() + length + kTailBound + kGrace, [&] { return task->done; }))
+            m_cv.wait_until(lock, Clock::now() + length + kTailBound + kGrace, [&] { return task->done; })) {
+            if (task->kind == Task::Kind::Probe) {
+                m_probeBy = self;
+                m_probeCalled = task->called;
+                m_probeEnded = Clock::now();
+            }
             return task->outcome;
+        }
         task->abandoned = true;
         if (m_pending == task) m_pending.reset();
         return std::nullopt;
@@ -588,6 +630,13 @@ private:
         m_cv.notify_all();
     }
 
+    void finish(Task& task, Outcome outcome) {
+        std::lock_guard lock(m_mutex);
+        task.outcome = outcome;
+        task.done = true;
+        m_cv.notify_all();
+    }
+
     snd_pcm_t* open() {
         if (!alsa.loaded) return nullptr;
         snd_pcm_t* pcm = nullptr;
@@ -637,15 +686,20 @@ private:
         }
     }
 
+    // Whether outputs are opened ahead under ALSA's configuration as it is;
+    // those of an older one go.
+    bool sparesCurrent() {
+        if (m_spares.empty()) return false;
+        if (alsa.snd_config_update() == 0) return true;
+        for (const Spare& spare : m_spares) alsa.snd_pcm_close(spare.pcm);
+        m_spares.clear();
+        return false;
+    }
+
     // The output opened ahead in that format, while ALSA's configuration is
     // the one it was opened with.
     snd_pcm_t* takeSpare(const PcmFormat& format) {
-        if (m_spares.empty()) return nullptr;
-        if (alsa.snd_config_update() != 0) {
-            for (const Spare& spare : m_spares) alsa.snd_pcm_close(spare.pcm);
-            m_spares.clear();
-            return nullptr;
-        }
+        if (!sparesCurrent()) return nullptr;
         auto found = std::find_if(m_spares.begin(), m_spares.end(), [&](const Spare& s) { return s.format == format; });
         if (found == m_spares.end()) return nullptr;
         snd_pcm_t* pcm = found->pcm;
@@ -697,9 +751,14 @@ private:
             m_wantSpares = alsa.snd_pcm_type(pcm) == SND_PCM_TYPE_IOPLUG;
             return Outcome::Done;
         }
-        // This output is attached now: the last play's can go.
-        closeLinger();
+        // This output is attached now: the last play's can go once this play
+        // has ended, as the rest of its sound may still be playing.
+        snd_pcm_t* const previous = std::exchange(m_linger, nullptr);
+        const auto closePrevious = [&] {
+            if (previous) alsa.snd_pcm_close(previous);
+        };
         if (abandoned(task)) {
+            closePrevious();
             alsa.snd_pcm_close(pcm);
             return Outcome::Failed;
         }
@@ -719,22 +778,30 @@ private:
                     alsa.snd_pcm_close(next);
             }
         };
-        const bool played = source.frames() == 0 || (writeAll(pcm, source, deadline, openNext) && waitUntilTaken(pcm, format.rate, deadline));
+        const bool server = alsa.snd_pcm_type(pcm) == SND_PCM_TYPE_IOPLUG;
+        // A server's output answers the caller at the sound's end, before the
+        // rest is handed over and the outputs are put in order; another has
+        // drained first.
+        const auto reached = [&] {
+            if (server) finish(task, Outcome::Done);
+        };
+        const bool played = source.frames() == 0 ||
+                            (writeAll(pcm, source, deadline, openNext) && waitUntilTaken(pcm, format.rate, task.called + source.length(), deadline, reached));
         if (played && !abandoned(task)) {
             // The rest plays out while the output stays attached. Other
             // outputs than a server's drain without blocking (a file output
             // writes what it holds here).
-            if (alsa.snd_pcm_type(pcm) == SND_PCM_TYPE_IOPLUG) {
+            if (!server) alsa.snd_pcm_drain(pcm);
+            if (server) {
                 this->played(format);
                 m_wantSpares = true;
-            } else {
-                alsa.snd_pcm_drain(pcm);
             }
             m_linger = pcm;
         } else {
             alsa.snd_pcm_drop(pcm);
             alsa.snd_pcm_close(pcm);
         }
+        closePrevious();
         return played ? Outcome::Done : Outcome::Failed;
     }
 
@@ -754,6 +821,8 @@ private:
     Clock::time_point m_lingerUntil;
     Clock::time_point m_holdUntil;
     pid_t m_caller = 0;  // the last thread that played
+    pid_t m_probeBy = 0;  // the last device count's
+    Clock::time_point m_probeCalled, m_probeEnded;
     pid_t m_raisedCaller = 0;
     // The running thread's own.
     bool m_loaded = false;

@@ -123,7 +123,8 @@ if has game; then
     tone_ms+=("$(wave_ms "$root/res/sounds/$name.wav")")
   done
   results=$(mktemp -d)
-  trap 'rm -rf "$results"' EXIT
+  [ -n "${SOUND_LATENCY_KEEP:-}" ] && echo "sound-latency: results kept in $results" >&2
+  [ -n "${SOUND_LATENCY_KEEP:-}" ] || trap 'rm -rf "$results"' EXIT
   for server in "${slist[@]}"; do
     for load in "${llist[@]}"; do
       for g in $(seq "$games"); do

@@ -282,6 +282,10 @@ CONF
   echo 'bluez_monitor.enabled = false' >"$conf/wireplumber/bluetooth.lua.d/51-no-devices.lua"
   # Without errexit: a process of the session may be gone already.
   trap 'e2e_rc=$?; set +e; kill -CONT $pw_graph $pw_session $pw_pulse 2>/dev/null; (exit $e2e_rc); e2e_cleanup' EXIT
+  # Made here: pactl below makes it too, as any client does, and
+  # pipewire-pulse refuses to start when that comes between its look and its
+  # own mkdir.
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR/pulse"
   for name in pipewire wireplumber pipewire-pulse; do
     "$name" >"$work/$name.log" 2>&1 &
     pid=$!

@@ -761,6 +761,55 @@ TEST_P(ServerTest, VanishedServerIsNoOutput) {
     EXPECT_EQ(played, FALSE);
 }
 
+// Runs a program of the server's until the end of the scope.
+class Running {
+public:
+    explicit Running(pid_t pid) : m_pid(pid) {}
+    ~Running() {
+        if (m_pid <= 0) return;
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+    pid_t pid() const { return m_pid; }
+
+private:
+    pid_t m_pid;
+};
+
+// A play ends when its length has passed, while the server may still hold
+// the rest of its sound: the next play, at once, cuts none of it. Two tones
+// of two levels, recorded from the sink's monitor, each last their length.
+TEST_P(ServerTest, BackToBackPlaysAreHeardWhole) {
+    usePulse();
+    const size_t frames = 22050 / 2;
+    const Exact high(riff({{"fmt ", fmtBody(1, 1, 22050, 8)}, {"data", Bytes(frames, 128 + 100)}}));
+    const Exact low(riff({{"fmt ", fmtBody(1, 1, 22050, 8)}, {"data", Bytes(frames, 128 - 100)}}));
+    const fs::path recorded = m_dir / "monitor.raw";
+    {
+        const Running recorder(spawn({"parec", "-d", "null.monitor", "--raw", "--format=s16le", "--rate=44100", "--channels=1", "--latency-msec=20",
+                                      recorded.string()}));
+        ASSERT_GT(recorder.pid(), 0) << "parec cannot be started (scripts/setup.sh installs it)";
+        ASSERT_TRUE(waitFor([&] { return fs::exists(recorded) && fs::file_size(recorded) > 0; }, recorder.pid())) << logs();
+        ASSERT_EQ(sndPlaySoundA(high.get(), SND_MEMORY | SND_NODEFAULT), TRUE);
+        ASSERT_EQ(sndPlaySoundA(low.get(), SND_MEMORY | SND_NODEFAULT), TRUE);
+        usleep(500000);
+    }
+    const std::vector<int16_t> s = asS16(readFile(recorded));
+    // Counted by sign, at half the level: a server may mix the mono tone to
+    // its sink's channels and back at another gain.
+    const auto near = [&](int level) {
+        return std::count_if(s.begin(), s.end(), [&](int16_t v) { return level > 0 ? v > level / 2 : v < level / 2; });
+    };
+    // 44100 Hz from 22050: two frames for one, less 4 ms for the edges (the
+    // servers lose up to 2 ms there); a cut loses what the server was still
+    // to take, 13 ms here.
+    const long want = 2 * static_cast<long>(frames) - 176;
+    EXPECT_GE(near(100 * 256), want) << "the first tone was cut";
+    EXPECT_GE(near(-100 * 256), want) << "the second tone was cut";
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, ServerTest, ::testing::Values(Server::PulseAudio, Server::PipeWire, Server::PipeWireGraph),
                          [](const auto& info) { return serverName(info.param); });
 
