@@ -21,6 +21,8 @@
 # server, the pad watcher and the sound server run round-robin real-time
 # (chrt -r 20): with every core busy, what looks at the game is then not
 # late itself, and what is measured is the game's own lateness.
+# SOUND_LATENCY_KEEP=1 keeps each game's flashes (its folder is named at the
+# start).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 stages=plays,game
