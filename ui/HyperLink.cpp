@@ -151,6 +151,11 @@ void CHyperLink::FinishFit()
     if (!m_bFitPutOff) return;
     m_bFitPutOff = FALSE;
     FitToText();
+    FitToolToClient();
+}
+
+void CHyperLink::FitToolToClient()
+{
     CRect rect;
     GetClientRect(rect);
     m_tooltip.SetToolRect(this, 1, rect);
@@ -261,9 +266,12 @@ void CHyperLink::SetUrl(CString strUrl)
 {
     m_strUrl = strUrl;
     if (::IsWindow(GetSafeHwnd())) {
-        FinishFit();
+        // A fit put off is this one: both measure the window's text.
+        const BOOL bPutOff = m_bFitPutOff;
+        m_bFitPutOff = FALSE;
         ShowWindow(SW_HIDE);
         FitToText();
+        if (bPutOff) FitToolToClient();
         m_tooltip.UpdateTipText(strUrl, this, 1);
         SetHwndPropStr(m_hWnd, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_VALUE, m_strUrl);
         ShowWindow(SW_SHOW);

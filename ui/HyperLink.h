@@ -70,4 +70,5 @@ private:
 
     BOOL CanBeSeen();
     void FinishFit();
+    void FitToolToClient();
 };

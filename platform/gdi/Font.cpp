@@ -32,6 +32,11 @@ bool IsOneOf(const QString& face, std::initializer_list<const char*> names)
 // Dialog layouts are measured in the base units of the Windows dialog font,
 // whose letters average half their pixel height in width. A wider stand-in
 // is narrowed to that, so that every label fits the place its layout gives.
+//
+// In one step, from two measures: the natural width gives the stretch of the
+// allowed width, and the width at that stretch (fontconfig may pick a
+// narrower face of the family for it, and hinting rounds each letter)
+// scales it the rest of the way.
 void NarrowToDialogWidth(QFont& font, int pixels)
 {
     static std::map<std::pair<QString, int>, int> stretches;
@@ -42,12 +47,11 @@ void NarrowToDialogWidth(QFont& font, int pixels)
         const int allowed = static_cast<int>(letters.size()) * pixels / 2;
         const int natural = QFontMetrics(font).horizontalAdvance(letters);
         int stretch = natural > allowed ? std::max(50, 100 * allowed / natural) : 100;
-        // Hinting rounds each letter: narrow on until the measured text fits.
-        QFont narrowed = font;
-        for (int tries = 0; stretch > 50 && stretch < 100 && tries < 20; ++tries) {
-            narrowed.setStretch(stretch);
-            if (QFontMetrics(narrowed).horizontalAdvance(letters) <= allowed) break;
-            --stretch;
+        if (stretch > 50 && stretch < 100) {
+            QFont estimate = font;
+            estimate.setStretch(stretch);
+            const int width = QFontMetrics(estimate).horizontalAdvance(letters);
+            if (width > allowed) stretch = std::max(50, stretch * allowed / width);
         }
         found = stretches.emplace(key, stretch).first;
     }

@@ -560,7 +560,9 @@ TEST(HyperLinkOutsideTheShapeTest, IsFittedWhenShownWhereItCanBeSeen)
     ASSERT_TRUE(hidden.m_link.IsFitPutOff());
     hidden.m_link.SetUrl("http://elsewhere.example/");
     EXPECT_FALSE(hidden.m_link.IsFitPutOff());
-    EXPECT_EQ(PlaceOf(hidden.m_link).window, fitted);
+    const Placed set = PlaceOf(hidden.m_link);
+    EXPECT_EQ(set.window, fitted);
+    EXPECT_EQ(set.tool, set.client) << "the tip covers the link fitted by SetUrl";
     hidden.DestroyWindow();
     Pump();
 }

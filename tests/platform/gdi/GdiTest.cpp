@@ -1021,16 +1021,20 @@ TEST_F(Gdi, TheDialogFontStandInKeepsTheWidthOfTheDialogBaseUnits)
     // Layouts give each label the room the Windows dialog font needs: the
     // name label of the name dialog is 37 units (56 pixels) wide and one line
     // high, and its text must not wrap there.
+    // Narrowed in one step (the stand-in's face may change on the way): to
+    // the width, and not more than a few percent below it. Bold texts and a
+    // screen at twice the scale included.
     Canvas c(10, 10);
-    for (int pixels : {11, 13, 16}) {
-        SCOPED_TRACE(pixels);
-        HFONT font = CreateFontA(-pixels, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+    for (const int weight : {FW_NORMAL, FW_BOLD})
+    for (const int pixels : {11, 13, 16, 22}) {
+        SCOPED_TRACE(testing::Message() << pixels << " px, weight " << weight);
+        HFONT font = CreateFontA(-pixels, 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
         HGDIOBJ old = SelectObject(c.dc(), font);
         SIZE letters{};
         ASSERT_TRUE(GetTextExtentPoint32A(c.dc(), "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", -1, &letters));
-        EXPECT_LE(letters.cx, 52 * pixels / 2 + 2);
-        EXPECT_GE(letters.cx, 52 * pixels / 3) << "narrowed far more than needed";
-        if (pixels == 11) {
+        EXPECT_LE(letters.cx, 52 * pixels / 2 + 1);
+        EXPECT_GE(letters.cx, 52 * pixels / 2 * 95 / 100) << "narrowed more than needed";
+        if (pixels == 11 && weight == FW_NORMAL) {
             SIZE label{};
             ASSERT_TRUE(GetTextExtentPoint32A(c.dc(), "Your name:", -1, &label));
             EXPECT_LE(label.cx, 56);
