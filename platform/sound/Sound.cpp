@@ -9,12 +9,14 @@
 // game goes on with the beeps' silent waits until the server answers again.
 //
 // Every play opens the output anew (a sound has its own format, and the
-// configuration may have changed), writes without blocking and ends when the
-// output's delay has run down: a play returns when its last sample has been
-// played, and no step waits without a deadline.
+// configuration may have changed) and writes without blocking. It returns
+// when the sound's length has passed since the call, once the output has
+// taken all but how late it started, and the sound thread then hands the
+// output the rest: what the caller shows for the sound (a pad's light)
+// lasts exactly as long. No step waits without a deadline.
 //
-// The output of the last play stays open until the next play has opened its
-// own, or for kLingerTime. A PulseAudio sink without rewinds
+// The output of the last play stays open until the next play has ended, or
+// for kLingerTime. A PulseAudio sink without rewinds
 // renders its silence 50 ms ahead while no stream is attached, and a new
 // stream waits for the rest of that block: each play started from an idle
 // sink blocked 0 to 50 ms too long, depending on where in the block it came.
@@ -145,6 +147,9 @@ constexpr auto kSettle = milliseconds(10);
 // How late an output may start a sound: PulseAudio's sink starts a stream on
 // its next block, 50 ms at most when no stream was attached.
 constexpr auto kStartBound = milliseconds(50);
+// How far ahead of playing them a server's sink takes the last frames: a
+// block, about a quarter of its latency.
+constexpr auto kAheadBound = milliseconds(50);
 // A play this soon after the same thread counted the devices follows from
 // that count.
 constexpr auto kProbeGap = milliseconds(5);
@@ -370,7 +375,7 @@ bool writeAll(snd_pcm_t* pcm, Source& source, Clock::time_point deadline, F when
 //
 // The caller is answered (`reached`) at `due`, the call's time and the
 // sound's length, from whichever side: a server takes the last frames ahead
-// by its sink's block, and what is left at `due` (kStartBound at most) is how
+// by its sink's block (kAheadBound at most), and what is left at `due` (kStartBound at most) is how
 // late the output started, a sink's block and the open. What the caller
 // shows while the sound plays is then shown exactly as long as the sound
 // lasts. The wait goes on until the output has taken the rest: the plugin
@@ -391,9 +396,11 @@ bool waitUntilTaken(snd_pcm_t* pcm, unsigned rate, Clock::time_point due, Clock:
     const snd_pcm_sframes_t nearEnd = static_cast<snd_pcm_sframes_t>(rate * kFloor.count() / 1000);
     const snd_pcm_sframes_t lateStart = static_cast<snd_pcm_sframes_t>(rate * kStartBound.count() / 1000);
     bool answered = false;
+    // Taken long before `due`: an output that does not pace (a file, the
+    // null device) plays nothing that anyone waits for.
     const auto taken = [&] {
         if (!answered) {
-            std::this_thread::sleep_until(due);
+            if (due - Clock::now() <= kAheadBound) std::this_thread::sleep_until(due);
             reached();
         }
         return true;

@@ -4,7 +4,7 @@
 # throwaway HOME by the end-to-end tests' helpers and reached through ALSA's
 # pulse plugin.
 #   tests/bench/sound-latency.sh [-s STAGES] [-n PLAYS] [-g GAMES] [-a SERVERS]
-#                                [-L LOADS] [-r] [BUILD-DIR | path/to/sound_bench]
+#                                [-L LOADS] [-r] [-p] [BUILD-DIR | path/to/sound_bench]
 #   plays  sound_bench: how long synchronous plays block against the sound's
 #          length, the first play of a process, and the calls made while the
 #          server is stopped (SIGSTOP; on PipeWire its pulse server)
@@ -21,6 +21,8 @@
 # server, the pad watcher and the sound server run round-robin real-time
 # (chrt -r 20): with every core busy, what looks at the game is then not
 # late itself, and what is measured is the game's own lateness.
+# With -p the game may not raise any priority (CAP_SYS_NICE dropped; no
+# RealtimeKit or portal answers here): a desktop that grants nothing.
 # SOUND_LATENCY_KEEP=1 keeps each game's flashes (its folder is named at the
 # start).
 set -euo pipefail
@@ -31,7 +33,8 @@ games=1
 servers=pulseaudio,pipewire
 loads=idle,busy
 raise_tools=
-while getopts "s:n:g:a:L:r" opt; do
+no_priority=
+while getopts "s:n:g:a:L:rp" opt; do
   case $opt in
     s) stages=$OPTARG ;;
     n) plays=$OPTARG ;;
@@ -39,6 +42,7 @@ while getopts "s:n:g:a:L:r" opt; do
     a) servers=$OPTARG ;;
     L) loads=$OPTARG ;;
     r) raise_tools=1 ;;
+    p) no_priority=1 ;;
     *) exit 2 ;;
   esac
 done
@@ -151,6 +155,10 @@ if has game; then
           threads() { ls /proc/"$gpid"/task | wc -l; }
           # A table there already: a won game asks for the name at once.
           head -c 1280 /dev/zero >"$work/cwd/scores.dat"
+          if [ -n "$no_priority" ]; then
+            ulimit -r 0 -e 0
+            [ "$(id -u)" = 0 ] && e2e_as=(setpriv --bounding-set=-sys_nice --)
+          fi
           e2e_game "$quorvel"
           sleep 1
           echo "$(threads)" >"$out/threads-idle"
@@ -166,6 +174,10 @@ if has game; then
           fi
           timed_game "$out/flashes" "${tone_ms[4]}"
           ended=$(date +%s%3N)
+          # The threads' policies and nice levels as the last sound ends
+          # (the sound thread is still there).
+          ps -L -o cls=,ni=,rtprio= -p "$gpid" | awk '{ print $1 ($1 == "TS" ? " nice " $2 : " " $3) }' | sort | uniq -c |
+            awk '{ printf "%s%s x%s", (NR > 1 ? ", " : ""), $2 " " $3 " " $4, $1 }' >"$out/sched"
           exec 5<&-
           step="name dialog"
           dlg=$(wait_window '^Input$' 10) || fail_in "it did not appear"
@@ -213,6 +225,9 @@ if has game; then
     done
   done
   echo "  (playback, answer, fanfare: the medians of each kind; tones ${tone_ms[0]} ms, fanfare ${tone_ms[4]} ms)"
+  for out in "$results"/*-*-*; do
+    [ -s "$out/sched" ] && echo "  the game's threads at its last sound, ${out##*/}: $(cat "$out/sched")"
+  done
   echo "== game: threads and wake-ups around the name dialog after a won game (idle machine)"
   for server in "${slist[@]}"; do
     for out in "$results/$server-idle-"*; do

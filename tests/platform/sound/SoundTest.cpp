@@ -252,6 +252,18 @@ TEST_F(SoundTest, ResourceToneIsPlayedSampleForSample) {
     EXPECT_TRUE(capture() == expected);
 }
 
+// An output that does not pace (here a file in front of the null device)
+// takes a sound at once, and nobody hears it: the play does not wait for its
+// length, so the game's tests and a machine without sound flash at once.
+TEST_F(SoundTest, AnOutputThatDoesNotPaceTakesNoTime) {
+    useCapture({"U8", 22050, 1});
+    const Exact image(riff({{"fmt ", fmtBody(1, 1, 22050, 8)}, {"data", samples(22050 * 4, 16)}}));  // 4 s
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(sndPlaySoundA(image.get(), SND_MEMORY | SND_NODEFAULT), TRUE);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(capture().size(), 22050u * 4);
+}
+
 // ---- refusing images ------------------------------------------------------
 
 struct BadCase {
@@ -997,6 +1009,8 @@ TEST_F(SoundTest, PlaysWherePriorityIsRefused) {
     useCapture({"U8", 22050, 1});
     const Exact image(riff({{"fmt ", fmtBody(1, 1, 22050, 8)}, {"data", kTone}}));
     const std::string noBus = "unix:path=" + (m_dir / "no-bus").string();
+    // The level the tests were started with (nice ctest, say).
+    const int started = getpriority(PRIO_PROCESS, 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -1010,7 +1024,7 @@ TEST_F(SoundTest, PlaysWherePriorityIsRefused) {
         for (int i = 0; i < 2; ++i)
             if (sndPlaySoundA(image.get(), SND_MEMORY | SND_NODEFAULT) != TRUE) _exit(13);
         for (const auto& [thread, switches] : threadSwitches())
-            if (schedulingOf(thread).policy != SCHED_OTHER || schedulingOf(thread).nice != 0) _exit(14);
+            if (schedulingOf(thread).policy != SCHED_OTHER || schedulingOf(thread).nice != started) _exit(14);
         _exit(0);
     }
     int status = 0;
