@@ -395,6 +395,10 @@ bool waitUntilTaken(snd_pcm_t* pcm, unsigned rate, Clock::time_point due, Clock:
     }
     const snd_pcm_sframes_t nearEnd = static_cast<snd_pcm_sframes_t>(rate * kFloor.count() / 1000);
     const snd_pcm_sframes_t lateStart = static_cast<snd_pcm_sframes_t>(rate * kStartBound.count() / 1000);
+    // All is written by now: an output whose buffer holds no more than
+    // kStartBound has no more left to take, whatever its delay says (a
+    // server on a loaded machine may report it late).
+    const bool bounded = bufferFrames > 0 && bufferFrames <= static_cast<snd_pcm_uframes_t>(lateStart);
     bool answered = false;
     // Taken long before `due`: an output that does not pace (a file, the
     // null device) plays nothing that anyone waits for.
@@ -415,7 +419,7 @@ bool waitUntilTaken(snd_pcm_t* pcm, unsigned rate, Clock::time_point due, Clock:
         if (err == -EPIPE || (err == 0 && delay <= beyond)) return taken();
         if (err < 0) return false;
         const auto now = Clock::now();
-        if (!answered && now >= due && delay - beyond <= lateStart) {
+        if (!answered && now >= due && (bounded || delay - beyond <= lateStart)) {
             answered = true;
             reached();
         }
@@ -429,6 +433,7 @@ bool waitUntilTaken(snd_pcm_t* pcm, unsigned rate, Clock::time_point due, Clock:
         const auto rest = microseconds(static_cast<int64_t>(delay - beyond) * 1000000 / rate);
         Clock::duration nap = std::clamp<Clock::duration>(rest, microseconds(500), deadline - now);
         if (!answered && now < due) nap = std::min<Clock::duration>(nap, due - now);
+        if (!answered && now >= due) nap = std::max<Clock::duration>(microseconds(500), std::min<Clock::duration>(nap, rest - kStartBound));
         std::this_thread::sleep_for(nap);
     }
 }
