@@ -18,13 +18,31 @@ wid=
 
 e2e_cleanup() {
   local rc=$? i
-  if [ -n "$gpid" ]; then kill "$gpid" 2>/dev/null || true; fi
+  # The game may still write its settings or caches while it ends: the
+  # folders go only once it has gone.
+  if [ -n "$gpid" ]; then e2e_stop "$gpid"; fi
   for ((i = ${#e2e_pids[@]} - 1; i >= 0; i--)); do
-    kill "${e2e_pids[i]}" 2>/dev/null || true
-    wait "${e2e_pids[i]}" 2>/dev/null || true
+    e2e_stop "${e2e_pids[i]}"
   done
-  if [ -n "$work" ]; then rm -rf "$work"; fi
+  if [ -n "$work" ]; then
+    for i in 1 2 3 4 5; do
+      rm -rf "$work" 2>/dev/null && break
+      sleep 0.2
+    done
+    [ ! -e "$work" ] || echo "left behind: $work" >&2
+  fi
   exit "$rc"
+}
+
+# e2e_stop PID: ends a process started by the test, by force after 10 s.
+e2e_stop() {
+  kill "$1" 2>/dev/null || return 0
+  for _ in $(seq 200); do
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -9 "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
 }
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
