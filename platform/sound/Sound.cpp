@@ -375,10 +375,10 @@ bool writeAll(snd_pcm_t* pcm, Source& source, Clock::time_point deadline, F when
 //
 // The caller is answered (`reached`) at `due`, the call's time and the
 // sound's length, from whichever side: a server takes the last frames ahead
-// by its sink's block (kAheadBound at most), and what is left at `due` (kStartBound at most) is how
-// late the output started, a sink's block and the open. What the caller
-// shows while the sound plays is then shown exactly as long as the sound
-// lasts. The wait goes on until the output has taken the rest: the plugin
+// by its sink's block (kAheadBound at most), and what is left at `due`
+// (kStartBound at most) is how late the output started, a sink's block and
+// the open. What the caller shows while the sound plays is then shown
+// exactly as long as the sound lasts. The wait goes on until the output has taken the rest: the plugin
 // hands the server what it holds only while it is asked for its delay.
 template <class F>
 bool waitUntilTaken(snd_pcm_t* pcm, unsigned rate, Clock::time_point due, Clock::time_point deadline, F reached) {
@@ -698,20 +698,15 @@ private:
         }
     }
 
-    // Whether outputs are opened ahead under ALSA's configuration as it is;
-    // those of an older one go.
-    bool sparesCurrent() {
-        if (m_spares.empty()) return false;
-        if (alsa.snd_config_update() == 0) return true;
-        for (const Spare& spare : m_spares) alsa.snd_pcm_close(spare.pcm);
-        m_spares.clear();
-        return false;
-    }
-
     // The output opened ahead in that format, while ALSA's configuration is
-    // the one it was opened with.
+    // the one it was opened with; those of an older one go.
     snd_pcm_t* takeSpare(const PcmFormat& format) {
-        if (!sparesCurrent()) return nullptr;
+        if (m_spares.empty()) return nullptr;
+        if (alsa.snd_config_update() != 0) {
+            for (const Spare& spare : m_spares) alsa.snd_pcm_close(spare.pcm);
+            m_spares.clear();
+            return nullptr;
+        }
         auto found = std::find_if(m_spares.begin(), m_spares.end(), [&](const Spare& s) { return s.format == format; });
         if (found == m_spares.end()) return nullptr;
         snd_pcm_t* pcm = found->pcm;
@@ -803,10 +798,11 @@ private:
             // The rest plays out while the output stays attached. Other
             // outputs than a server's drain without blocking (a file output
             // writes what it holds here).
-            if (!server) alsa.snd_pcm_drain(pcm);
             if (server) {
                 this->played(format);
                 m_wantSpares = true;
+            } else {
+                alsa.snd_pcm_drain(pcm);
             }
             m_linger = pcm;
         } else {
