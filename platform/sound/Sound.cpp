@@ -378,8 +378,9 @@ bool writeAll(snd_pcm_t* pcm, Source& source, Clock::time_point deadline, F when
 // by its sink's block (kAheadBound at most), and what is left at `due`
 // (kStartBound at most) is how late the output started, a sink's block and
 // the open. What the caller shows while the sound plays is then shown
-// exactly as long as the sound lasts. The wait goes on until the output has taken the rest: the plugin
-// hands the server what it holds only while it is asked for its delay.
+// exactly as long as the sound lasts. The wait goes on until the output has
+// taken the rest: the plugin hands the server what it holds only while it is
+// asked for its delay.
 template <class F>
 bool waitUntilTaken(snd_pcm_t* pcm, unsigned rate, Clock::time_point due, Clock::time_point deadline, F reached) {
     // A sound shorter than the buffer has not started by itself.

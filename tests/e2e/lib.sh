@@ -25,6 +25,8 @@ e2e_cleanup() {
     e2e_stop "${e2e_pids[i]}"
   done
   if [ -n "$work" ]; then
+    # What the game started itself (a browser or mail stand-in) is not
+    # waited for and may still be writing its last lines.
     for i in 1 2 3 4 5; do
       rm -rf "$work" 2>/dev/null && break
       sleep 0.2
